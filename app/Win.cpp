@@ -1,0 +1,331 @@
+#include "app/Win.h"
+
+#include "app/Configs.h"
+#include "app/Icon.h"
+#include "course/BButton.h"
+#include "course/WSide.h"
+#include "platform/PreventSleep.h"
+#include "player/Decoder.h"
+#include "view/WFoot.h"
+#include "view/WHead.h"
+#include "view/WMain.h"
+#include "view/WSlider.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QScreen>
+#include <QSizeGrip>
+
+namespace {
+QString StyleSheet()
+{
+    QFile file(QStringLiteral(":/style/app.qss"));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+}
+
+Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
+{
+    hide();
+    InitDb();
+    setStyleSheet(StyleSheet());
+
+    setWindowModality(Qt::NonModal);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setFocusPolicy(Qt::ClickFocus);
+    setMinimumSize(352, 199);
+    resize(900, 600);
+
+    grid = new QGridLayout(this);
+    grid->setSpacing(1);
+    grid->setContentsMargins(0, 0, 0, 0);
+    main = new WMain;
+    grid->addWidget(main, 0, 0);
+    side = new WSide(this);
+    Orient();
+    grip = new QSizeGrip(this);
+    grip->setFixedSize(16, 16);
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    show();
+    QCoreApplication::processEvents();
+
+    QPalette palette = QApplication::palette();
+    palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(0, 0, 0, 0)));
+    QApplication::setPalette(palette);
+
+    Icon::Init();
+    side->Init();
+    main->Init();
+
+    decoder = engine ? engine : new Decoder;
+    decoder->Init();
+    qRegisterMetaType<WMedia *>();
+    qRegisterMetaType<AVFrame *>();
+
+    connect(decoder, &Decoder::Paint, main, &WMain::Paint);
+    connect(decoder, &Decoder::Loading, main, &WMain::Loading);
+    connect(decoder, &Decoder::Error, this, &Win::Error);
+    connect(decoder, &Decoder::Started, this, &Win::Started);
+    connect(decoder, &Decoder::Downloading, this, &Win::Downloading);
+    connect(decoder, &Decoder::Playing, this, &Win::Playing);
+
+    decoder->Resize(DrawingSize());
+    main->installEventFilter(this);
+
+    WHead *head = main->head;
+    connect(head->pin, &QPushButton::clicked, this, &Win::TogglePin);
+    connect(head->min, &QPushButton::clicked, this, &Win::Minimise);
+    connect(head->max, &QPushButton::clicked, this, &QWidget::showMaximized);
+    connect(head->norm, &QPushButton::clicked, this, &QWidget::showNormal);
+    connect(head->full, &QPushButton::clicked, this, &QWidget::showFullScreen);
+    connect(head->close, &QPushButton::clicked, this, &QWidget::close);
+    WFoot *foot = main->foot;
+    connect(foot->play, &QPushButton::clicked, this, &Win::Toggle);
+    connect(foot->seek, &QSlider::valueChanged, this, &Win::Jump);
+    connect(foot->gain->slider, &QSlider::valueChanged, this, &Win::Gain);
+    connect(foot->rate->slider, &QSlider::valueChanged, this, &Win::Rate);
+    connect(foot->side, &QPushButton::clicked, this, &Win::SideTog);
+    connect(main->side, &QPushButton::clicked, this, &Win::SideTog);
+    foot->gain->Set(CONFS->gain, false);
+    foot->rate->Set(CONFS->rate, false);
+
+    startTimer(1000, Qt::CoarseTimer);
+    QApplication::restoreOverrideCursor();
+}
+
+Win::~Win()
+{
+    if (decoder->isRunning())
+        decoder->Stop(true);
+    delete decoder;
+    delete network;
+}
+
+QSize Win::DrawingSize() const
+{
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    return QSize(qRound(main->width() * ratio), qRound(main->height() * ratio));
+}
+
+void Win::Orient()
+{
+    const int vertical = width() < 651 ? 1 : 0;
+    if (vertical == orientation)
+        return;
+    orientation = vertical;
+    main->Vertical(vertical);
+    side->setFixedWidth(vertical ? QWIDGETSIZE_MAX : 350);
+    grid->removeWidget(side);
+    if (vertical)
+        grid->addWidget(side, 1, 0);
+    else
+        grid->addWidget(side, 0, 1);
+}
+
+void Win::SideTog()
+{
+    side->setVisible(side->isHidden());
+    main->Side(!side->isHidden());
+}
+
+void Win::Logo()
+{
+    main->Logo();
+}
+
+void Win::Toggle()
+{
+    main->Controls(true);
+    playing = decoder->Play(-1);
+    main->foot->Play(playing);
+    PreventSleep(playing);
+}
+
+void Win::TogglePin()
+{
+    pinned = !pinned;
+    setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
+    show();
+    main->head->Pin(pinned);
+}
+
+void Win::Minimise()
+{
+    setWindowFlag(Qt::FramelessWindowHint, false);
+    show();
+    showMinimized();
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    show();
+}
+
+bool Win::ExamActive()
+{
+    return false; // no exam view can run an attempt yet
+}
+
+void Win::Exit()
+{
+    if (ExamActive())
+        return;
+    hide();
+    QCoreApplication::processEvents();
+    Stop(true);
+    CONFS->Rate(CONFS->rate);
+    CONFS->Gain(CONFS->gain);
+    QCoreApplication::quit();
+}
+
+bool Win::KeyPress(QKeyEvent *key)
+{
+    main->Controls(true);
+    WFoot *foot = main->foot;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        if (isFullScreen())
+            showNormal();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (isFullScreen())
+            showNormal();
+        else
+            showFullScreen();
+        return true;
+    case Qt::Key_Left:
+        decoder->Jump(decoder->position - 10, Decoder::JBACK);
+        return true;
+    case Qt::Key_Right:
+        decoder->Jump(decoder->position + 10, Decoder::JFORE);
+        return true;
+    case Qt::Key_Up:
+        foot->gain->Set(1, true);
+        return true;
+    case Qt::Key_Down:
+        foot->gain->Set(-1, true);
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaTogglePlayPause:
+        Toggle();
+        return true;
+    case Qt::Key_BracketLeft:
+        foot->rate->Set(-1, true);
+        return true;
+    case Qt::Key_BracketRight:
+        foot->rate->Set(1, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Win::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Timer:
+        setAttribute(Qt::WA_Mapped);
+        if (playing)
+            main->Controls(false);
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const auto button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton) {
+            decoder->Jump(decoder->position - 10, Decoder::JBACK);
+            return true;
+        }
+        if (button == Qt::ForwardButton) {
+            decoder->Jump(decoder->position + 10, Decoder::JFORE);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::KeyPress:
+        return KeyPress(static_cast<QKeyEvent *>(event));
+    case QEvent::Resize:
+        grip->move(width() - grip->width(), height() - grip->height());
+        Orient();
+        return true;
+    case QEvent::Close:
+        event->ignore();
+        Exit();
+        return true;
+    case QEvent::WindowActivate:
+        main->Controls(true);
+        if (CONFS->pause)
+            decoder->Play(1);
+        return true;
+    case QEvent::WindowDeactivate:
+        if (CONFS->pause && decoder)
+            decoder->Play(0);
+        return true;
+    case QEvent::WindowStateChange:
+        main->head->State(isMaximized(), isFullScreen());
+        main->Controls(true);
+        return true;
+    default:
+        return QFrame::event(event);
+    }
+}
+
+bool Win::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != main)
+        return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (!isFullScreen()) {
+                origin = mouse->globalPos();
+                dragging = true;
+            }
+        } else {
+            dragging = false;
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (dragging) {
+            const QPoint now = static_cast<QMouseEvent *>(event)->globalPos();
+            move(pos() + now - origin);
+            origin = now;
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        dragging = false;
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
+            if (isFullScreen())
+                showNormal();
+            else
+                showFullScreen();
+        }
+        return true;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            Toggle();
+        return true;
+    case QEvent::Wheel:
+        main->foot->gain->Set(static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? 1 : -1, true);
+        return true;
+    case QEvent::HoverMove:
+        main->Controls(true);
+        return true;
+    case QEvent::Resize:
+        decoder->Resize(DrawingSize());
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool Win::nativeEvent(const QByteArray &eventType, void *message, long *result)
+{
+    return QFrame::nativeEvent(eventType, message, result);
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <QFrame>
+#include <QPoint>
+#include <QSqlError>
+
+class Decoder;
+class QGridLayout;
+class QNetworkAccessManager;
+class QSizeGrip;
+class WMain;
+class WMedia;
+class WSide;
+
+// The main window: a frameless frame holding the player view and the side bar. It owns the
+// database set-up and the playback engine, and turns window, key and mouse events into
+// player commands.
+class Win : public QFrame
+{
+    Q_OBJECT
+public:
+    // The decoder is created here unless one is given (the window takes ownership).
+    explicit Win(Decoder *decoder = nullptr);
+    ~Win() override;
+
+    bool InitDb();
+    bool DbError(const QSqlError &error);
+
+    void SideTog();
+    void Logo();
+    void Exit();
+    // True, after telling the learner, while an exam attempt must not be left.
+    bool ExamActive();
+
+    // Session controls.
+    void Stop(bool final);
+    void Jump(int seconds);
+    void Gain(int position);
+    void Rate(int position);
+
+    // Decoder signals.
+    void Error(int code, int sub, const QString &text);
+    void Started(WMedia *media, int width, int height);
+    void Downloading(int seconds);
+    void Playing(int position, bool jumped);
+
+    WMain *Main() const { return main; }
+    WSide *Side() const { return side; }
+    Decoder *Engine() const { return decoder; }
+    int Orientation() const { return orientation; }
+    bool Pinned() const { return pinned; }
+    bool IsPlaying() const { return playing; }
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+
+private:
+    void Orient();
+    void Toggle();
+    void TogglePin();
+    void Minimise();
+    QSize DrawingSize() const;
+    bool KeyPress(QKeyEvent *key);
+
+    bool pinned = false;
+    bool dragging = false;
+    QPoint origin;
+    int orientation = -1;
+    bool playing = false;
+
+    QGridLayout *grid = nullptr;
+    WMain *main = nullptr;
+    WSide *side = nullptr;
+    QSizeGrip *grip = nullptr;
+    Decoder *decoder = nullptr;
+    QNetworkAccessManager *network;
+    QSqlError dbError;
+};

@@ -1,0 +1,111 @@
+#include "app/Configs.h"
+#include "app/WDialog.h"
+#include "app/Win.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace {
+const char *const Schema[] = {
+    "CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
+    "last INTEGER, PRIMARY KEY (lid, cid))",
+    "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low INTEGER, "
+    "size INTEGER, name TEXT)",
+    "CREATE UNIQUE INDEX uniq ON downloads (lid, cid, mid, low)",
+    "CREATE TABLE uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB)",
+    "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))",
+    "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)",
+    "INSERT INTO configs (key, val) VALUES ('ver', '1')",
+};
+
+// The learner's library is private: a new database file is readable by its owner only.
+void CreatePrivate(const QString &path)
+{
+    if (QFile::exists(path))
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Copies the courses of an older "dv.db" once; the file is renamed so the import never repeats.
+void Import(const QDir &dir)
+{
+    const QString old = dir.absoluteFilePath(QStringLiteral("dv.db"));
+    if (!QFile::exists(old))
+        return;
+    bool opened = false;
+    {
+        QSqlDatabase dv4 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dv4"));
+        dv4.setDatabaseName(old);
+        // Read-only: a broken old file must never be changed by the import.
+        dv4.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (dv4.open()) {
+            QSqlQuery rows(QStringLiteral("SELECT * FROM courses"), dv4);
+            // SQLite opens any file lazily; a file that is no database fails here and is kept for a later try.
+            opened = rows.isActive();
+            QSqlQuery insert;
+            insert.prepare(QStringLiteral("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)"));
+            while (rows.next()) {
+                insert.addBindValue(rows.value(QStringLiteral("lid")));
+                insert.addBindValue(rows.value(QStringLiteral("cid")));
+                insert.addBindValue(rows.value(QStringLiteral("info")));
+                insert.addBindValue(rows.value(QStringLiteral("path")));
+                insert.exec(); // a course already present keeps its row
+            }
+        }
+        dv4.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("dv4"));
+    if (opened)
+        QFile::rename(old, dir.absoluteFilePath(QStringLiteral("dv4.db")));
+}
+}
+
+bool Win::InitDb()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    QDir dir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    dir.mkpath(QStringLiteral("."));
+    const QString path = dir.absoluteFilePath(QStringLiteral("dv5.db"));
+    CreatePrivate(path);
+    db.setDatabaseName(path);
+    if (!db.open())
+        return DbError(db.lastError());
+
+    int version = 0;
+    {
+        QSqlQuery query;
+        if (query.exec(QStringLiteral("SELECT val FROM configs WHERE key='ver'"))) {
+            if (query.next())
+                version = query.value(0).toString().toInt();
+        } else if (!query.lastError().text().contains(QLatin1String("no such table"))) {
+            // Not a missing table but an unreadable file: never lay a schema over it.
+            return DbError(query.lastError());
+        }
+    }
+    if (version == 0) {
+        for (const char *statement : Schema)
+            QSqlQuery(QString::fromLatin1(statement)); // a table that already exists stays as it is
+    } else if (version != 1) {
+        return true; // a newer layout: use it unchanged
+    }
+    Import(dir);
+    return true;
+}
+
+bool Win::DbError(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    dbError = error;
+    (new WDialog(this))
+        ->Button(tr("Reset APP"), &Configs::Reset)
+        ->Message(QStringLiteral("<div>") + tr("DB %1 Error.").arg(int(error.type())) + QStringLiteral("</div></div>") +
+                  error.text() + QStringLiteral("</div>"));
+    return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QPushButton>
+
+// The small flat icon button of every header and of several rows.
+class BButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    BButton(const QString &icon, const QString &tooltip, int iconSize, int width, int height = 0,
+            int padBottom = 0);
+
+    // Sets the icon from ":/img/<name>.svg".
+    void SetIcon(const QString &name);
+};

@@ -1,0 +1,470 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fa_IR" sourcelanguage="en">
+<context>
+    <name>Win</name>
+    <message>
+        <source>DB %1 Error.</source>
+        <translation>خطای %1 هنگام دسترسی به پایگاه داده روی داد. لطفا برنامه را ریست کنید.</translation>
+    </message>
+    <message>
+        <source>Exam Active.</source>
+        <translation>آزمون پایان نیافته است.</translation>
+    </message>
+    <message>
+        <source>Rate Computation.</source>
+        <translation>افزایش سرعت پخش متناسب با میزان آن باعث افزایش بار پردازشی شده و در دستگاه هایی با پردازنده ضعیف میتواند باعث وقفه در پخش گردد.</translation>
+    </message>
+    <message>
+        <source>Reset APP</source>
+        <translation>ریست برنامه</translation>
+    </message>
+    <message>
+        <source>Understand</source>
+        <translation>متوجه شدم</translation>
+    </message>
+</context>
+<context>
+    <name>WDialog</name>
+    <message>
+        <source>Close</source>
+        <translation>بستن</translation>
+    </message>
+</context>
+<context>
+    <name>SCourses</name>
+    <message>
+        <source>Courses List</source>
+        <translation>لیست دورهها</translation>
+    </message>
+    <message>
+        <source>Scheduled Downloads</source>
+        <translation>لیست دانلود شبانه</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>تنظیمات برنامه</translation>
+    </message>
+</context>
+<context>
+    <name>WCourse</name>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
+    </message>
+    <message>
+        <source>Change Storage Location</source>
+        <translation>تغییر محل ذخیرهسازی</translation>
+    </message>
+    <message>
+        <source>Choose New Location</source>
+        <translation>انتخاب آدرس جدید</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>کپی</translation>
+    </message>
+    <message>
+        <source>Delete %1 Course?</source>
+        <translation>حذف دوره باعث حذف فایلهای آن نخواهد شد. آیا از حذف %1 اطمینان دارید؟</translation>
+    </message>
+    <message>
+        <source>Delete %1 Files?</source>
+        <translation>آیا از حذف فایلهای %1 اطمینان دارید؟</translation>
+    </message>
+    <message>
+        <source>Delete Course</source>
+        <translation>حذف دوره</translation>
+    </message>
+    <message>
+        <source>Delete Files</source>
+        <translation>حذف فایلها</translation>
+    </message>
+    <message>
+        <source>Download Page</source>
+        <translation>صفحه دانلود ویدیوها</translation>
+    </message>
+    <message>
+        <source>Show Storage Location</source>
+        <translation>نمایش محل ذخیرهسازی</translation>
+    </message>
+    <message>
+        <source>Support Page</source>
+        <translation>صفحه پشتیبانی دوره</translation>
+    </message>
+</context>
+<context>
+    <name>WPane</name>
+    <message>
+        <source>Back to Courses</source>
+        <translation>بازگشت به لیست دورهها</translation>
+    </message>
+</context>
+<context>
+    <name>WSPane</name>
+    <message>
+        <source>Close Search</source>
+        <translation>بستن جستجو</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>جستجو</translation>
+    </message>
+</context>
+<context>
+    <name>WMedia</name>
+    <message>
+        <source>Add to Download List</source>
+        <translation>افزودن به لیست دانلود</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
+    </message>
+    <message>
+        <source>Delete %1 File?</source>
+        <translation>آیا از حذف فایل %1 اطمینان دارید؟</translation>
+    </message>
+    <message>
+        <source>Delete File</source>
+        <translation>حذف فایل</translation>
+    </message>
+</context>
+<context>
+    <name>WHead</name>
+    <message>
+        <source>Always on Top</source>
+        <translation>نمایش روی پنجرههای دیگر</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>خروج از برنامه</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>تمام صفحه</translation>
+    </message>
+    <message>
+        <source>Maximize</source>
+        <translation>بزرگ کردن پنجره</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>کوچک کردن پنجره</translation>
+    </message>
+    <message>
+        <source>Normalize</source>
+        <translation>عادی کردن پنجره</translation>
+    </message>
+</context>
+<context>
+    <name>WMain</name>
+    <message>
+        <source>Toggle Sidebar</source>
+        <translation>باز و بسته کردن سایدبار</translation>
+    </message>
+</context>
+<context>
+    <name>WFoot</name>
+    <message>
+        <source>Open Sidebar</source>
+        <translation>باز کردن سایدبار</translation>
+    </message>
+    <message>
+        <source>Play/Pause</source>
+        <translation>پخش/توقف</translation>
+    </message>
+</context>
+<context>
+    <name>WGain</name>
+    <message>
+        <source>Mute/Unmute</source>
+        <translation>قطع صدا</translation>
+    </message>
+</context>
+<context>
+    <name>MLoad</name>
+    <message>
+        <source>Network Help</source>
+        <translation>راهنمای مشکلات شبکه</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Error %1 while downloading from %2</source>
+        <translation>خطای %1 در دانلود از %2</translation>
+    </message>
+</context>
+<context>
+    <name>MExam</name>
+    <message>
+        <source>End Exam</source>
+        <translation>پایان آزمون</translation>
+    </message>
+    <message>
+        <source>Start Exam</source>
+        <translation>شروع آزمون</translation>
+    </message>
+</context>
+<context>
+    <name>SDownloads</name>
+    <message>
+        <source>Download List</source>
+        <translation>لیست دانلود شبانه</translation>
+    </message>
+    <message>
+        <source>Downloads Empty.</source>
+        <translation>&lt;div style=&quot;margin-bottom: 2px&quot;&gt;&lt;b&gt;فایلی به لیست دانلود اضافه نشده است.&lt;/b&gt;&lt;br&gt;&lt;div&gt;برای افزودن فایل به لیست دانلود، بر روی آن کلیک راست کرده و گزینه افزودن به لیست دانلود را انتخاب کنید.&lt;/div&gt;&lt;/div&gt;</translation>
+    </message>
+    <message>
+        <source>Downloads Help</source>
+        <translation>راهنمای دانلود شبانه</translation>
+    </message>
+    <message>
+        <source>Downloads Off.</source>
+        <translation>&lt;div style=&quot;margin-bottom: 2px&quot;&gt;&lt;b&gt;دانلود شبانه غیرفعال است.&lt;/b&gt;&lt;br&gt;&lt;div&gt;برای فعال کردن دانلود شبانه در تنظیمات برنامه زمان شروع و پایان دانلود را تعیین نمایید.&lt;/div&gt;&lt;/div&gt;</translation>
+    </message>
+    <message>
+        <source>Pause/Download</source>
+        <translation>توقف/ادامه دانلود</translation>
+    </message>
+    <message>
+        <source>Reset Errors</source>
+        <translation>ریست خطاها</translation>
+    </message>
+</context>
+<context>
+    <name>WDownload</name>
+    <message>
+        <source>DL Expired.</source>
+        <translation>دانلود این حساب محدود شده است. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+    <message>
+        <source>DL Limited.</source>
+        <translation>دسترسی به این مطلب به یکی از دلایل پشت سر نگذاشتن آزمون پیش نیاز، عدم پرداخت اقساط یا ... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>حذف دانلود</translation>
+    </message>
+    <message>
+        <source>File Open %1.</source>
+        <translation>خطای %1 حین باز کردن فایل روی داد.</translation>
+    </message>
+    <message>
+        <source>File Space.</source>
+        <translation>فضای دیسک برای ذخیره فایل کافی نبود.</translation>
+    </message>
+    <message>
+        <source>File Write %1.</source>
+        <translation>خطای %1 حین نوشتن فایل روی داد.</translation>
+    </message>
+</context>
+<context>
+    <name>SSettings</name>
+    <message>
+        <source>Audio Settings</source>
+        <translation>تنظیمات صدا</translation>
+    </message>
+    <message>
+        <source>Buffer</source>
+        <translation>بافر</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
+    </message>
+    <message>
+        <source>Continue Playback</source>
+        <translation>ادامه پخش از زمان قبلی</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>خروجی</translation>
+    </message>
+    <message>
+        <source>Dl Warn.</source>
+        <translation>طی مدت تعیین شده برنامه باید باز باشد.</translation>
+    </message>
+    <message>
+        <source>Download Low Complexity File</source>
+        <translation>دانلود فایل با کیفیت و پیچیدگی پایین</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>از ساعت</translation>
+    </message>
+    <message>
+        <source>General Settings</source>
+        <translation>تنظیمات کلی</translation>
+    </message>
+    <message>
+        <source>Gpu Warn.</source>
+        <translation>در صورت بروز مشکل، پس از بستن و اجرای مجدد برنامه این گزینه را غیرفعال نمایید.</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>بالا</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>پایین</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>متوسط</translation>
+    </message>
+    <message>
+        <source>Mono Audio</source>
+        <translation>پخش صدای مونو</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>تنظیمات شبکه</translation>
+    </message>
+    <message>
+        <source>Night Download</source>
+        <translation>دانلود شبانه</translation>
+    </message>
+    <message>
+        <source>Pause on Focus Lost</source>
+        <translation>توقف پخش هنگام غیرفعال شدن پنجره</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>کیفیت</translation>
+    </message>
+    <message>
+        <source>Render Video Using GPU</source>
+        <translation>پردازش تصاویر توسط پردازنده گرافیکی</translation>
+    </message>
+    <message>
+        <source>Reset Database</source>
+        <translation>ریست برنامه</translation>
+    </message>
+    <message>
+        <source>Reset Database?</source>
+        <translation>ریست برنامه باعث حذف کلیه دوره های ثبت شده میشود ولی فایل ها حذف نمیشوند. آیا از ریست برنامه اطمینان دارید؟</translation>
+    </message>
+    <message>
+        <source>Sample Rate</source>
+        <translation>سمپل ریت</translation>
+    </message>
+    <message>
+        <source>Sample Type</source>
+        <translation>سمپل تایپ</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>تنظیمات برنامه</translation>
+    </message>
+    <message>
+        <source>Settings Help</source>
+        <translation>راهنمای تنظیمات</translation>
+    </message>
+    <message>
+        <source>Till</source>
+        <translation>تا ساعت</translation>
+    </message>
+    <message>
+        <source>Video Settings</source>
+        <translation>تنظیمات تصویر</translation>
+    </message>
+</context>
+<context>
+    <name>MError</name>
+    <message>
+        <source>App Aduio %1.</source>
+        <translation>خطای %1. در پخش صدا روی داد.</translation>
+    </message>
+    <message>
+        <source>App DL</source>
+        <translation>دانلود نسخه جدید</translation>
+    </message>
+    <message>
+        <source>App Exam.</source>
+        <translation>شما آزمون پیش نیاز این بخش را نگذرانده اید.</translation>
+    </message>
+    <message>
+        <source>App Net %1.</source>
+        <translation>خطای شبکه %1 هنگام اتصال به سرور روی داد.</translation>
+    </message>
+    <message>
+        <source>App Play %1.</source>
+        <translation>خطای %1 حین پخش فایل روی داد.</translation>
+    </message>
+    <message>
+        <source>App UpNew.</source>
+        <translation>نسخه جدیدی از برنامه در دسترس است.</translation>
+    </message>
+    <message>
+        <source>App UpReq.</source>
+        <translation>این نسخه از برنامه دیگر پشتیبانی نمیشود، لطفا نسخه جدید را دانلود و نصب کنید.</translation>
+    </message>
+    <message>
+        <source>DL Expired.</source>
+        <translation>دانلود این حساب محدود شده است. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+    <message>
+        <source>DL Incomplete.</source>
+        <translation>این فایل هنوز کاملا آپلود نشده است.</translation>
+    </message>
+    <message>
+        <source>DL Limited.</source>
+        <translation>دسترسی به این مطلب به یکی از دلایل پشت سر نگذاشتن آزمون پیش نیاز، عدم پرداخت اقساط یا ... ممکن نیست. برای اطلاعات بیشتر با پشتیبانی تماس بگیرید.</translation>
+    </message>
+    <message>
+        <source>DL Unknown.</source>
+        <translation>این فایل آپلود نشده یا توسط ناشر از سرور حذف گشته است.</translation>
+    </message>
+    <message>
+        <source>DL UpReq.</source>
+        <translation>پخش این فایل به نسخه جدیدتری از برنامه نیاز دارد.</translation>
+    </message>
+    <message>
+        <source>Err Help</source>
+        <translation>راهنمای این خطا</translation>
+    </message>
+    <message>
+        <source>File Open %1.</source>
+        <translation>خطای %1 هنگام باز کردن فایل روی داد.</translation>
+    </message>
+    <message>
+        <source>File Read %1.</source>
+        <translation>خطای %1 هنگام خواندن فایل روی داد.</translation>
+    </message>
+    <message>
+        <source>File Space %1 &lt; %2.</source>
+        <translation>در درایو %1 حداقل %2 مگابایت فضا خالی کنید.</translation>
+    </message>
+    <message>
+        <source>File Write %1.</source>
+        <translation>خطای %1 هنگام نوشتن فایل روی داد.</translation>
+    </message>
+    <message>
+        <source>Go to Exam</source>
+        <translation>رفتن به آزمون</translation>
+    </message>
+    <message>
+        <source>Net Help</source>
+        <translation>راهنمای خطاهای شبکه</translation>
+    </message>
+    <message>
+        <source>Redownload</source>
+        <translation>دانلود مجدد</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>تلاش مجدد</translation>
+    </message>
+    <message>
+        <source>Support</source>
+        <translation>پشتیبانی دوره</translation>
+    </message>
+    <message>
+        <source>Unknown Error %1-%2.</source>
+        <translation>خطای نامشخص %1-%2 روی داد.</translation>
+    </message>
+</context>
+</TS>

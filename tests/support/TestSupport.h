@@ -1,0 +1,52 @@
+#pragma once
+#include "player/Decoder.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace Test {
+
+// Points HOME at a fresh temporary folder and turns on the toolkit's test paths, so the
+// database and every other per-user file live in a throw-away place.
+class Sandbox
+{
+public:
+    Sandbox();
+    QString DataDir() const; // where the program keeps "dv5.db"
+    QString Path(const QString &name) const;
+
+private:
+    QTemporaryDir home;
+};
+
+// Drops the process-wide settings object and the default database connection, as if the
+// program had ended, so that a test can start it again.
+void EndProgram();
+
+// Sets the application name and version the way start-up does.
+void NameApplication();
+
+// A decoder without a thread or a session: it records what it was asked to do.
+class FakeDecoder : public Decoder
+{
+public:
+    void Init() override {}
+    bool Play(int state) override;
+    void Jump(int second, JDIR dir) override { jumps.append({second, dir}); }
+    void Rate(double value) override { rates.append(value); }
+    void Gain(double value) override { gains.append(value); }
+    void Resize(const QSize &size) override { sizes.append(size); }
+    void Stop(bool wait) override { stops.append(wait); }
+
+    bool playingNow = false;
+    QList<int> plays;
+    QList<QPair<int, int>> jumps;
+    QList<double> rates;
+    QList<double> gains;
+    QList<QSize> sizes;
+    QList<bool> stops;
+};
+
+}

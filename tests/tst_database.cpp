@@ -1,0 +1,245 @@
+#include "app/Configs.h"
+#include "app/Main.h"
+#include "app/WDialog.h"
+#include "app/Win.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+// Starts and ends the program's window the way a learner's session would, over one data folder.
+class TstDatabase : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Test::Sandbox> box;
+
+    void Start()
+    {
+        auto *win = new Win(new Test::FakeDecoder);
+        delete win;
+        Test::EndProgram();
+    }
+
+    // Reads a whole table of a closed database file through a private connection.
+    static QList<QStringList> Rows(const QString &file, const QString &sql)
+    {
+        QList<QStringList> rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(file);
+            db.open();
+            QSqlQuery q(sql, db);
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+                rows << row;
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return rows;
+    }
+
+    static void Exec(const QString &file, const QStringList &statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            for (const QString &s : statements)
+                QVERIFY2(QSqlQuery(db).exec(s), qPrintable(s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+    }
+
+    // An older library with two courses.
+    void MakeOld()
+    {
+        QDir().mkpath(box->DataDir());
+        Exec(box->Path("dv.db"),
+             {"CREATE TABLE courses (lid BLOB, cid BLOB, info TEXT, path TEXT, extra TEXT)",
+              "INSERT INTO courses VALUES (x'0a0b', x'0c0d', '{\"name\":\"old one\"}', '/media/c1', 'x')",
+              "INSERT INTO courses VALUES (x'1a1b', x'1c1d', '{\"name\":\"old two\"}', '/media/c2', 'y')"});
+    }
+
+private slots:
+    void initTestCase() { Test::NameApplication(); }
+    void init() { box = std::make_unique<Test::Sandbox>(); }
+    void cleanup()
+    {
+        const auto dialogs = QApplication::topLevelWidgets();
+        for (QWidget *w : dialogs)
+            if (qobject_cast<WDialog *>(w))
+                delete w;
+        box.reset();
+    }
+
+    void firstStartCreatesSchema()
+    {
+        Start();
+        const QString db = box->Path("dv5.db");
+        QVERIFY(QFile::exists(db));
+        QCOMPARE(QFile::permissions(db) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        const auto schema = Rows(db, "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                                     "ORDER BY rowid");
+        const QList<QStringList> expected = {
+            {"table", "courses",
+             "CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
+             "last INTEGER, PRIMARY KEY (lid, cid))"},
+            {"table", "downloads",
+             "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low INTEGER, "
+             "size INTEGER, name TEXT)"},
+            {"index", "uniq", "CREATE UNIQUE INDEX uniq ON downloads (lid, cid, mid, low)"},
+            {"table", "uploads", "CREATE TABLE uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB)"},
+            {"table", "metas", "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))"},
+            {"table", "configs", "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)"},
+        };
+        QCOMPARE(schema, expected);
+        QCOMPARE(Rows(db, "SELECT key, val FROM configs"), (QList<QStringList>{{"ver", "1"}}));
+    }
+
+    void laterStartChangesNothing()
+    {
+        Start();
+        const QString db = box->Path("dv5.db");
+        Exec(db, {"INSERT INTO courses (lid, cid, info, path) VALUES (x'01', x'02', '{}', '/p')",
+                  "INSERT INTO configs (key, val) VALUES ('pgain', '70')"});
+        Start();
+        QCOMPARE(Rows(db, "SELECT count(*) FROM courses"), (QList<QStringList>{{"1"}}));
+        // Only the volume stored at shut-down is written back; the version row is untouched.
+        QCOMPARE(Rows(db, "SELECT key, val FROM configs WHERE key IN ('ver', 'pgain') ORDER BY key"),
+                 (QList<QStringList>{{"pgain", "70"}, {"ver", "1"}}));
+    }
+
+    void importsOlderLibraryOnce()
+    {
+        MakeOld();
+        Start();
+        const QString db = box->Path("dv5.db");
+        QCOMPARE(Rows(db, "SELECT hex(lid), hex(cid), data, info, path, sync, last FROM courses ORDER BY lid"),
+                 (QList<QStringList>{{"0A0B", "0C0D", "NULL", "{\"name\":\"old one\"}", "/media/c1", "NULL", "NULL"},
+                                     {"1A1B", "1C1D", "NULL", "{\"name\":\"old two\"}", "/media/c2", "NULL", "NULL"}}));
+        QVERIFY(!QFile::exists(box->Path("dv.db")));
+        QVERIFY(QFile::exists(box->Path("dv4.db")));
+
+        // A third start imports nothing, even if the rows were removed meanwhile.
+        Exec(db, {"DELETE FROM courses"});
+        Start();
+        QCOMPARE(Rows(db, "SELECT count(*) FROM courses"), (QList<QStringList>{{"0"}}));
+    }
+
+    void importKeepsExistingCourse()
+    {
+        Start();
+        const QString db = box->Path("dv5.db");
+        Exec(db, {"INSERT INTO courses (lid, cid, info, path, sync) VALUES (x'0a0b', x'0c0d', '{\"name\":\"new\"}', "
+                  "'/new', 7)"});
+        MakeOld();
+        Start();
+        QCOMPARE(Rows(db, "SELECT hex(lid), info, path, sync FROM courses ORDER BY lid"),
+                 (QList<QStringList>{{"0A0B", "{\"name\":\"new\"}", "/new", "7"},
+                                     {"1A1B", "{\"name\":\"old two\"}", "/media/c2", "NULL"}}));
+    }
+
+    void unknownVersionLeavesFileAlone()
+    {
+        MakeOld();
+        const QString db = box->Path("dv5.db");
+        Exec(db, {"CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)", "INSERT INTO configs VALUES ('ver', '2')"});
+        Start();
+        QVERIFY(QFile::exists(box->Path("dv.db")));
+        QCOMPARE(Rows(db, "SELECT name FROM sqlite_master"), (QList<QStringList>{{"configs"}, {"sqlite_autoindex_configs_1"}}));
+    }
+
+    void brokenOldFileStaysForNextStart()
+    {
+        QDir().mkpath(box->DataDir());
+        QFile old(box->Path("dv.db"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4096, 'x'));
+        old.close();
+        Start();
+        QVERIFY(QFile::exists(box->Path("dv.db")));
+        QCOMPARE(QFileInfo(box->Path("dv.db")).size(), 4096);
+        QVERIFY(!QFile::exists(box->Path("dv4.db")));
+        QCOMPARE(Rows(box->Path("dv5.db"), "SELECT count(*) FROM courses"), (QList<QStringList>{{"0"}}));
+    }
+
+    // A file that cannot serve as the database: the reset dialog, nothing deleted, no crash.
+    void unusableDatabaseOffersOnlyReset_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("not a database") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+
+    void unusableDatabaseOffersOnlyReset()
+    {
+        QFETCH(bool, folder);
+        QDir().mkpath(box->DataDir());
+        const QString db = box->Path("dv5.db");
+        if (folder) {
+            QVERIFY(QDir().mkpath(db));
+        } else {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'z'));
+        }
+        int restarts = 0;
+        Configs::Restart = [&] { ++restarts; };
+
+        auto *win = new Win(new Test::FakeDecoder);
+        WDialog *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<WDialog *>(w))
+                dialog = d;
+        QVERIFY(dialog);
+        const auto buttons = dialog->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons[0]->text(), QStringLiteral("Reset APP"));
+        QVERIFY(dialog->Label()->text().contains(QStringLiteral("DB ")));
+        QVERIFY(QFileInfo::exists(db));
+        QCOMPARE(CONFS->gain.load(), 50); // settings fall back to their defaults
+
+        if (!folder) {
+            buttons[0]->click();
+            QCOMPARE(restarts, 1);
+            QVERIFY(!QFileInfo::exists(db));
+        }
+        delete win;
+        Test::EndProgram();
+        if (!folder) {
+            Start(); // the restarted program finds an empty library
+            QCOMPARE(Rows(db, "SELECT key, val FROM configs"), (QList<QStringList>{{"ver", "1"}}));
+        }
+    }
+
+    void resetRemovesOnlyTheDatabase()
+    {
+        MakeOld();
+        Start();
+        QFile(box->Path("dv4.db")).copy(box->Path("dv.db"));
+        int restarts = 0;
+        Configs::Restart = [&] { ++restarts; };
+        auto *win = new Win(new Test::FakeDecoder);
+        Configs::Reset();
+        QCOMPARE(restarts, 1);
+        QVERIFY(!QFile::exists(box->Path("dv5.db")));
+        QVERIFY(QFile::exists(box->Path("dv.db")));
+        QVERIFY(QFile::exists(box->Path("dv4.db")));
+        delete win;
+        Test::EndProgram();
+    }
+};
+
+QTEST_MAIN(TstDatabase)
+#include "tst_database.moc"

@@ -1,0 +1,9 @@
+#include <QtTest>
+class Tstwindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void placeholder() {}
+};
+QTEST_MAIN(Tstwindow)
+#include "tst_window.moc"
