@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QDataStream>
 #include <QFrame>
 #include <QPoint>
 #include <QSqlError>
@@ -21,6 +23,15 @@ public:
     // The decoder is created here unless one is given (the window takes ownership).
     explicit Win(Decoder *decoder = nullptr);
     ~Win() override;
+
+    // Big-endian two's complement, 4 bytes for 32-bit and 8 bytes for 64-bit integers.
+    template <typename T> static QByteArray Num2Buf(T value)
+    {
+        static_assert(std::is_same_v<T, qint32> || std::is_same_v<T, qint64>, "32- or 64-bit integers only");
+        QByteArray buffer;
+        QDataStream(&buffer, QIODevice::WriteOnly) << value;
+        return buffer;
+    }
 
     bool InitDb();
     bool DbError(const QSqlError &error);
