@@ -1,0 +1,115 @@
+#include "course/WContent.h"
+
+#include "app/Icon.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QTime>
+#include <QVBoxLayout>
+
+bool HasVisibleText(const QString &html)
+{
+    const QString text = QTextDocumentFragment::fromHtml(html).toPlainText();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+}
+
+namespace {
+
+int Seconds(const QJsonObject &item, WContent::TYPE kind)
+{
+    switch (kind) {
+    case WContent::MEDIA:
+        return item.value(QLatin1String("time")).toInt() / 1000;
+    case WContent::TEXT:
+        return item.value(QLatin1String("time")).toInt() * 60;
+    case WContent::EXAM:
+        return item.value(QLatin1String("exam")).toObject().value(QLatin1String("time")).toInt() * 60;
+    }
+    return 0;
+}
+
+// "h:mm:ss" without leading zeros and the first colon after them: 45 s reads "00:45".
+// A day or more has no time of day and reads empty.
+QString TimeText(int seconds)
+{
+    if (seconds < 0 || seconds >= 24 * 3600)
+        return QString();
+    static const QRegularExpression lead(QStringLiteral("^0*:?"));
+    return QTime::fromMSecsSinceStartOfDay(seconds * 1000)
+        .toString(QStringLiteral("h:mm:ss"))
+        .remove(lead);
+}
+
+}
+
+WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam *prerequisite,
+                   WContent::TYPE kind)
+    : type(kind), duration(Seconds(item, kind)),
+      id(QByteArray::fromHex(item.value(QLatin1String("_id")).toString().toLatin1())),
+      prerequisite(prerequisite), segment(segment), number(number)
+{
+    const QString title = item.value(QLatin1String("name")).toString();
+    const QString source = item.value(QLatin1String("desc")).toString();
+    name = title.toLower();
+    desc = source.toLower();
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(15, 6, 15, 6);
+    box->setSpacing(0);
+    auto *rowWidget = new QWidget;
+    rowWidget->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    box->addWidget(rowWidget);
+
+    nameLabel = new QLabel;
+    nameLabel->setObjectName(QStringLiteral("name"));
+    // The mark keeps the number at the start of a right-to-left line.
+    nameLabel->setText(QChar(0x200F)
+                       + nameLabel->fontMetrics().elidedText(
+                           QString::number(number) + QStringLiteral(". ") + title, Qt::ElideRight, 210));
+    nameLabel->setToolTip(title);
+    row->addWidget(nameLabel);
+    row->addStretch();
+
+    // The label is made from seconds before a WExam turns the field into minutes.
+    if (duration) {
+        timeLabel = new QLabel(TimeText(duration));
+        timeLabel->setObjectName(QStringLiteral("time"));
+        timeLabel->setContentsMargins(3, 3, 0, 0);
+        row->addWidget(timeLabel);
+    }
+
+    iconLabel = new QLabel;
+    iconLabel->setPixmap(Icon::Icons.value(item.value(QLatin1String("type")).toString()));
+    row->addWidget(iconLabel);
+
+    if (HasVisibleText(source)) {
+        descLabel = new QLabel(QStringLiteral("<style>A {color: #FF0}</style><div style='line-height: 1.1;'>")
+                               + source + QStringLiteral("</div>"));
+        descLabel->setObjectName(QStringLiteral("desc"));
+        descLabel->setContentsMargins(0, 5, 0, 0);
+        descLabel->setWordWrap(true);
+        descLabel->setOpenExternalLinks(true);
+        descLabel->hide();
+        box->addWidget(descLabel);
+    }
+}
+
+QString WContent::Hex() const
+{
+    return QString::fromLatin1(id.toHex());
+}
+
+bool WContent::Search(const QString &query)
+{
+    const bool shown = query.isEmpty() || name.contains(query) || desc.contains(query);
+    setVisible(shown);
+    return shown;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "course/WSearch.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+class QLabel;
+class WExam;
+class WSegment;
+
+// One content item of a course and its row in the contents pane.
+class WContent : public WSearch
+{
+    Q_OBJECT
+public:
+    enum TYPE { MEDIA = 0, TEXT = 1, EXAM = 2 };
+    Q_ENUM(TYPE)
+
+    WContent(int number, const QJsonObject &item, WSegment *segment, WExam *prerequisite,
+             WContent::TYPE kind);
+
+    // The identifier in lower-case hex, as media file names and requests use it.
+    QString Hex() const;
+
+    // Visible when the query is empty or is part of the lower-case name or description.
+    bool Search(const QString &query) override;
+
+    // Inherited: `name` (lower case) and `desc` (lower case, markup included).
+    TYPE type;
+    int duration;  // seconds; a WExam holds its time limit in minutes here
+    QByteArray id; // 12 bytes
+    WExam *prerequisite;
+    WSegment *segment;
+    QLabel *descLabel = nullptr; // only when the description has visible text
+    int number;                  // display number
+
+protected:
+    QLabel *nameLabel;
+    QLabel *timeLabel = nullptr;
+    QLabel *iconLabel;
+};
+
+// Whether an HTML fragment shows any text once white space is dropped.
+bool HasVisibleText(const QString &html);

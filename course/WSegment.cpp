@@ -1,0 +1,92 @@
+#include "course/WSegment.h"
+
+#include "app/Icon.h"
+#include "course/WContent.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+WSHead::WSHead(WSegment *segment, const QString &name) : segment(segment)
+{
+    setObjectName(QStringLiteral("head"));
+    setCursor(Qt::PointingHandCursor);
+    auto *box = new QHBoxLayout(this);
+    box->setContentsMargins(15, 15, 15, 0);
+    box->setSpacing(0);
+
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("name"));
+    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 210));
+    label->setToolTip(name);
+    box->addWidget(label);
+    box->addStretch();
+
+    arrow = new QLabel;
+    arrow->setContentsMargins(0, 0, 10, 0);
+    opacity = new QGraphicsOpacityEffect(arrow);
+    opacity->setOpacity(1);
+    arrow->setGraphicsEffect(opacity);
+    box->addWidget(arrow);
+}
+
+void WSHead::Expand(bool expanded)
+{
+    arrow->setPixmap(Icon::Icons.value(expanded ? QStringLiteral("dw") : QStringLiteral("uw")));
+}
+
+void WSHead::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!toggle || event->button() != Qt::LeftButton)
+        return;
+    segment->expanded = !segment->expanded;
+    segment->body->setVisible(segment->expanded);
+    Expand(segment->expanded);
+}
+
+WSegment::WSegment(const QJsonObject &item)
+{
+    name = item.value(QLatin1String("name")).toString();
+    desc = item.value(QLatin1String("desc")).toString();
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    head = new WSHead(this, name);
+    box->addWidget(head);
+    body = new QWidget;
+    box->addWidget(body);
+
+    bodyBox = new QVBoxLayout(body);
+    bodyBox->setContentsMargins(0, 7, 0, 7);
+    bodyBox->setSpacing(0);
+    if (HasVisibleText(desc)) {
+        descLabel = new QLabel(QStringLiteral("<div style='line-height: 1.1;'>") + desc
+                               + QStringLiteral("</div>"));
+        descLabel->setObjectName(QStringLiteral("desc"));
+        descLabel->setContentsMargins(15, 0, 15, 7);
+        descLabel->setWordWrap(true);
+        descLabel->setOpenExternalLinks(true);
+        bodyBox->addWidget(descLabel);
+    }
+
+    body->hide();
+    head->Expand(false);
+}
+
+void WSegment::Add(WContent *content)
+{
+    bodyBox->addWidget(content);
+    rows.append(content);
+}
+
+bool WSegment::Search(const QString &query)
+{
+    bool matched = false;
+    for (WContent *row : qAsConst(rows))
+        matched |= row->Search(query); // every row must be filtered, so no short cut
+    setVisible(matched || query.isEmpty() || name.contains(query) || desc.contains(query));
+    return false;
+}

@@ -1,0 +1,564 @@
+#include "course/ISection.h"
+#include "course/SCourse.h"
+#include "course/WExam.h"
+#include "course/WMedia.h"
+#include "course/WSegment.h"
+#include "course/WText.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QtTest>
+
+namespace {
+
+// A stable identifier per name, so a test can name the exam it expects to be passed.
+QString IdOf(const QString &name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).left(12).toHex());
+}
+
+// Marks a key of `extra` that Item() removes.
+const QJsonValue Missing = QStringLiteral("<missing>");
+
+// A published item; media get a one-host "cdn" so that they are shown. Keys in `extra`
+// override the defaults.
+QJsonObject Item(const QString &type, const QString &name, const QJsonObject &extra = {})
+{
+    QJsonObject item{{"_id", IdOf(name)}, {"type", type}, {"stat", 1}, {"name", name}};
+    if (type == "vid" || type == "aud")
+        item["cdn"] = QJsonArray{1, 0};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        if (it.value() == Missing)
+            item.remove(it.key());
+        else
+            item[it.key()] = it.value();
+    return item;
+}
+
+// The built tree in short: "name<number>" per row, "[segment: rows]" per segment. A row whose
+// segment pointer or parent widget disagrees with where it stands gets a "!".
+QString Outline(const SCourse &pane)
+{
+    const auto row = [](WContent *content, WSegment *segment, QWidget *parent) {
+        const bool placed = content->segment == segment && content->parentWidget() == parent;
+        return content->name + QString::number(content->number) + (placed ? "" : "!");
+    };
+    QStringList parts;
+    for (WSearch *top : pane.Tops()) {
+        if (top->parentWidget() != pane.content)
+            parts << "!";
+        if (auto *segment = qobject_cast<WSegment *>(top)) {
+            QStringList rows;
+            for (WContent *content : segment->Rows())
+                rows << row(content, segment, segment->body);
+            parts << "[" + segment->name + ":" + (rows.isEmpty() ? "" : " " + rows.join(' ')) + "]";
+        } else {
+            parts << row(qobject_cast<WContent *>(top), nullptr, pane.content);
+        }
+    }
+    return parts.join(' ');
+}
+
+// Every content object in tree order, to compare with SCourse::Contents().
+QList<WContent *> Flatten(const SCourse &pane)
+{
+    QList<WContent *> all;
+    for (WSearch *top : pane.Tops()) {
+        if (auto *segment = qobject_cast<WSegment *>(top))
+            all += segment->Rows();
+        else
+            all << qobject_cast<WContent *>(top);
+    }
+    return all;
+}
+
+WContent *Find(const SCourse &pane, const QString &name)
+{
+    for (WContent *content : pane.Contents())
+        if (content->name == name)
+            return content;
+    return nullptr;
+}
+
+const QDir Storage(QStringLiteral("/srv/courses/c1"));
+
+}
+
+class TstCourse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Test::NameApplication(); }
+
+    void building_data();
+    void building();
+    void kinds();
+    void durations_data();
+    void durations();
+    void mediaFields();
+    void examFields();
+    void examWithoutSettings();
+    void prerequisiteChain();
+    void passed_data();
+    void passed();
+    void imgSubstitution_data();
+    void imgSubstitution();
+    void search_data();
+    void search();
+    void searchKeepsSegmentsCollapsed();
+    void descriptionLabel_data();
+    void descriptionLabel();
+    void rebuildReplacesObjects();
+};
+
+void TstCourse::building_data()
+{
+    QTest::addColumn<QJsonArray>("items");
+    QTest::addColumn<QString>("outline");
+
+    QTest::newRow("empty list") << QJsonArray() << "";
+    QTest::newRow("rows before the first segment stand at top level")
+        << QJsonArray{Item("txt", "a"), Item("vid", "b"), Item("seg", "S"), Item("txt", "c")}
+        << "a1 b2 [S: c3]";
+    QTest::newRow("numbers run on across segments; empty segment kept")
+        << QJsonArray{Item("seg", "S"), Item("txt", "a"), Item("exm", "b"), Item("seg", "T"),
+                      Item("aud", "c"), Item("seg", "U")}
+        << "[S: a1 b2] [T: c3] [U:]";
+    QTest::newRow("hidden segment: its rows join the previous segment")
+        << QJsonArray{Item("seg", "S"), Item("txt", "a"), Item("seg", "T", {{"stat", 0}}),
+                      Item("txt", "b")}
+        << "[S: a1 b2]";
+    QTest::newRow("hidden first segment: its rows stand at top level")
+        << QJsonArray{Item("seg", "S", {{"stat", Missing}}), Item("txt", "a"), Item("seg", "T"),
+                      Item("txt", "b")}
+        << "a1 [T: b2]";
+    QTest::newRow("stat 0 or missing hides and uses no number; other values show")
+        << QJsonArray{Item("txt", "a", {{"stat", 0}}), Item("txt", "b", {{"stat", Missing}}),
+                      Item("txt", "c", {{"stat", 2}}), Item("txt", "d", {{"stat", -1}})}
+        << "c1 d2";
+    QTest::newRow("unknown type uses a number without a row")
+        << QJsonArray{Item("txt", "a"), Item("quiz", "x"), Item("txt", "b"),
+                      Item("", "y"), Item("seg", "S"), Item("txt", "c")}
+        << "a1 b3 [S: c5]";
+    QTest::newRow("hidden unknown type uses no number")
+        << QJsonArray{Item("txt", "a"), Item("quiz", "x", {{"stat", 0}}), Item("txt", "b")}
+        << "a1 b2";
+    QTest::newRow("media with empty or missing cdn hidden, [0,0] shown")
+        << QJsonArray{Item("vid", "a", {{"cdn", QJsonArray()}}), Item("aud", "b", {{"cdn", Missing}}),
+                      Item("vid", "c", {{"cdn", QJsonArray{0, 0}}}), Item("aud", "d"),
+                      Item("txt", "e", {{"cdn", QJsonArray()}}),
+                      Item("exm", "f", {{"cdn", QJsonArray()}})}
+        << "c1 d2 e3 f4";
+    QTest::newRow("elements that are not objects are skipped")
+        << QJsonArray{42, "seg", QJsonValue(), QJsonArray{Item("txt", "x")}, true, Item("txt", "a")}
+        << "a1";
+}
+
+void TstCourse::building()
+{
+    QFETCH(QJsonArray, items);
+    QFETCH(QString, outline);
+
+    SCourse pane;
+    pane.Course(Storage, {{"name", "Course"}}, items, {});
+    QCOMPARE(Outline(pane), outline);
+    QCOMPARE(pane.Contents(), Flatten(pane));
+    QVERIFY(!pane.isHidden());
+    QCOMPARE(pane.scroll->widget(), pane.content);
+}
+
+void TstCourse::kinds()
+{
+    SCourse pane;
+    pane.Course(Storage, {},
+                QJsonArray{Item("vid", "v"), Item("aud", "a"), Item("txt", "t"), Item("dls", "d"),
+                           Item("exm", "e")},
+                {});
+    const QList<WContent *> all = pane.Contents();
+    QCOMPARE(all.size(), 5);
+    const WContent::TYPE types[] = {WContent::MEDIA, WContent::MEDIA, WContent::TEXT,
+                                    WContent::TEXT, WContent::EXAM};
+    for (int i = 0; i < all.size(); ++i)
+        QCOMPARE(all[i]->type, types[i]);
+    QVERIFY(!qobject_cast<WMedia *>(all[0])->audio);
+    QVERIFY(qobject_cast<WMedia *>(all[1])->audio);
+    QVERIFY(qobject_cast<WText *>(all[2]));
+    QVERIFY(qobject_cast<WText *>(all[3]));
+    QVERIFY(qobject_cast<WExam *>(all[4]));
+}
+
+void TstCourse::durations_data()
+{
+    QTest::addColumn<QJsonObject>("item");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QString>("label"); // "-" when the row has no time label
+
+    QTest::newRow("media 999 ms") << Item("vid", "m", {{"time", 999}}) << 0 << "-";
+    QTest::newRow("media 1500 ms") << Item("vid", "m", {{"time", 1500}}) << 1 << "00:01";
+    QTest::newRow("media 45 s") << Item("aud", "m", {{"time", 45000}}) << 45 << "00:45";
+    QTest::newRow("media 330 s") << Item("vid", "m", {{"time", 330999}}) << 330 << "05:30";
+    QTest::newRow("media 3930 s") << Item("vid", "m", {{"time", 3930000}}) << 3930 << "1:05:30";
+    QTest::newRow("media 10 h") << Item("vid", "m", {{"time", 36000000}}) << 36000 << "10:00:00";
+    QTest::newRow("media a day") << Item("vid", "m", {{"time", 86400000}}) << 86400 << "";
+    QTest::newRow("media without time") << Item("vid", "m") << 0 << "-";
+    QTest::newRow("text 5 min") << Item("txt", "t", {{"time", 5}}) << 300 << "05:00";
+    QTest::newRow("dls 90 min") << Item("dls", "t", {{"time", 90}}) << 5400 << "1:30:00";
+    QTest::newRow("text without time") << Item("txt", "t") << 0 << "-";
+    // An exam keeps minutes in the field, but its row shows the time in seconds.
+    QTest::newRow("exam 30 min") << Item("exm", "e", {{"exam", QJsonObject{{"time", 30}}}}) << 30
+                                 << "30:00";
+    QTest::newRow("exam time at the top level is not its limit")
+        << Item("exm", "e", {{"time", 30}}) << 0 << "-";
+}
+
+void TstCourse::durations()
+{
+    QFETCH(QJsonObject, item);
+    QFETCH(int, duration);
+    QFETCH(QString, label);
+
+    SCourse pane;
+    pane.Course(Storage, {}, QJsonArray{item}, {});
+    QCOMPARE(pane.Contents().size(), 1);
+    WContent *content = pane.Contents().first();
+    QCOMPARE(content->duration, duration);
+    auto *time = content->findChild<QLabel *>("time");
+    QCOMPARE(time ? time->text() : QString("-"), label);
+}
+
+void TstCourse::mediaFields()
+{
+    const QJsonArray sections{QJsonObject{{"name", "Start"}, {"time", 0}},
+                              QJsonObject{{"name", "Middle part"}, {"time", 125}}, 7};
+    SCourse pane;
+    pane.Course(Storage, {},
+                QJsonArray{Item("vid", "Big Lesson",
+                                {{"_id", "0123456789ABCDEFabcdef01"},
+                                 {"desc", "<P>Hello <B>World</B></P>"},
+                                 {"img", "Still.PNG"},
+                                 {"size", QJsonArray{5000000000.0, 3000000000.0}},
+                                 {"cdn", QJsonArray{1023, 6}},
+                                 {"items", sections}}),
+                           Item("aud", "short", {{"size", QJsonArray{700}}, {"cdn", QJsonArray{4}}})},
+                {});
+    QCOMPARE(pane.Contents().size(), 2);
+
+    auto *big = qobject_cast<WMedia *>(pane.Contents()[0]);
+    QVERIFY(big);
+    QCOMPARE(big->name, QString("big lesson"));
+    QCOMPARE(big->title, QString("Big Lesson"));
+    QCOMPARE(big->desc, QString("<p>hello <b>world</b></p>"));
+    QCOMPARE(big->id.size(), 12);
+    QCOMPARE(big->id, QByteArray::fromHex("0123456789abcdefabcdef01"));
+    QCOMPARE(big->Hex(), QString("0123456789abcdefabcdef01"));
+    QCOMPARE(big->img, QString("Still.PNG"));
+    QCOMPARE(big->size[0], Q_INT64_C(5000000000));
+    QCOMPARE(big->size[1], Q_INT64_C(3000000000));
+    QCOMPARE(big->cdn[0], 1023);
+    QCOMPARE(big->cdn[1], 6);
+    QCOMPARE(big->storage, Storage);
+    QCOMPARE(big->prerequisite, nullptr);
+    QCOMPARE(big->sections.size(), 2);
+    QCOMPARE(big->sections[0]->name, QString("Start"));
+    QCOMPARE(big->sections[0]->time, 0);
+    QCOMPARE(big->sections[1]->name, QString("Middle part"));
+    QCOMPARE(big->sections[1]->time, 125);
+
+    auto *small = qobject_cast<WMedia *>(pane.Contents()[1]);
+    QVERIFY(small);
+    QCOMPARE(small->size[0], Q_INT64_C(700));
+    QCOMPARE(small->size[1], Q_INT64_C(0));
+    QCOMPARE(small->cdn[0], 4);
+    QCOMPARE(small->cdn[1], 0);
+    QVERIFY(small->sections.isEmpty());
+    QVERIFY(small->img.isEmpty());
+}
+
+void TstCourse::examFields()
+{
+    const QJsonArray questions{QJsonObject{{"_id", IdOf("q1")}, {"desc", "Q1"}, {"opts", QJsonArray{"a", "b"}}},
+                               QJsonObject{{"_id", IdOf("q2")}, {"desc", "Q2"}, {"opts", QJsonArray{"c"}}}};
+    SCourse pane;
+    pane.Course(Storage, {},
+                QJsonArray{Item("exm", "Final",
+                                {{"items", questions},
+                                 {"exam", QJsonObject{{"time", 20}, {"mark", 70}, {"wait", 15},
+                                                      {"preq", 5}, {"online", 1}}}})},
+                {});
+    auto *exam = qobject_cast<WExam *>(pane.Contents().value(0));
+    QVERIFY(exam);
+    QCOMPARE(exam->questions, questions);
+    QCOMPARE(exam->count, 2);
+    QCOMPARE(exam->duration, 20);
+    QCOMPARE(exam->mark, 70);
+    QCOMPARE(exam->wait, 15);
+    QVERIFY(exam->preq);
+    QVERIFY(exam->online);
+    QVERIFY(!exam->passed);
+    QVERIFY(!exam->running);
+}
+
+void TstCourse::examWithoutSettings()
+{
+    SCourse pane;
+    pane.Course(Storage, {}, QJsonArray{Item("exm", "bare"), Item("txt", "after")}, {});
+    auto *exam = qobject_cast<WExam *>(pane.Contents().value(0));
+    QVERIFY(exam);
+    QCOMPARE(exam->count, 0);
+    QVERIFY(exam->questions.isEmpty());
+    QCOMPARE(exam->duration, 0);
+    QCOMPARE(exam->mark, 0);
+    QCOMPARE(exam->wait, 0);
+    QVERIFY(!exam->preq);
+    QVERIFY(!exam->online);
+    QCOMPARE(pane.Contents().value(1)->prerequisite, nullptr);
+}
+
+void TstCourse::prerequisiteChain()
+{
+    const QJsonObject gate{{"exam", QJsonObject{{"preq", 1}}}};
+    SCourse pane;
+    pane.Course(Storage, {},
+                QJsonArray{Item("txt", "before"), Item("exm", "a", gate), Item("txt", "between"),
+                           Item("seg", "S"), Item("vid", "in segment"), Item("exm", "plain"),
+                           Item("exm", "hidden gate", {{"stat", 0}, {"exam", gate["exam"]}}),
+                           Item("exm", "b", gate), Item("seg", "T"), Item("txt", "after")},
+                {});
+    const auto gateOf = [&](const char *name) -> QString {
+        WContent *content = Find(pane, name);
+        if (!content)
+            return "no row";
+        return content->prerequisite ? content->prerequisite->name : QString("none");
+    };
+    QCOMPARE(gateOf("before"), QString("none"));
+    QCOMPARE(gateOf("a"), QString("none"));
+    QCOMPARE(gateOf("between"), QString("a"));
+    QCOMPARE(gateOf("in segment"), QString("a"));
+    QCOMPARE(gateOf("plain"), QString("a")); // gated, but gates nothing
+    QCOMPARE(gateOf("b"), QString("a"));
+    QCOMPARE(gateOf("after"), QString("b"));
+}
+
+void TstCourse::passed_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QJsonObject>("learner");
+    QTest::addColumn<bool>("passed");
+
+    const QString lower = "0123456789abcdef01234567";
+    const QString upper = lower.toUpper();
+    QTest::newRow("listed") << lower << QJsonObject{{"exams", QJsonArray{"ffffffffffffffffffffffff", lower}}}
+                            << true;
+    QTest::newRow("listed in upper case") << lower << QJsonObject{{"exams", QJsonArray{upper}}} << false;
+    QTest::newRow("document in upper case") << upper << QJsonObject{{"exams", QJsonArray{lower}}} << false;
+    QTest::newRow("both in upper case") << upper << QJsonObject{{"exams", QJsonArray{upper}}} << true;
+    QTest::newRow("not listed") << lower << QJsonObject{{"exams", QJsonArray{"ffffffffffffffffffffffff"}}}
+                                << false;
+    QTest::newRow("no exams key") << lower << QJsonObject{{"other", QJsonArray{lower}}} << false;
+    QTest::newRow("exams not an array") << lower << QJsonObject{{"exams", lower}} << false;
+}
+
+void TstCourse::passed()
+{
+    QFETCH(QString, id);
+    QFETCH(QJsonObject, learner);
+    QFETCH(bool, passed);
+
+    SCourse pane;
+    pane.Course(Storage, {}, QJsonArray{Item("exm", "e", {{"_id", id}})}, learner);
+    auto *exam = qobject_cast<WExam *>(pane.Contents().value(0));
+    QVERIFY(exam);
+    QCOMPARE(exam->passed, passed);
+}
+
+void TstCourse::imgSubstitution_data()
+{
+    QTest::addColumn<QString>("storage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // "@" stands for the absolute "data" folder
+
+    QTest::newRow("picture reference") << "/srv/courses/c1" << "<img src='/img/a.png'>"
+                                       << "<img src='@/a.png'>";
+    QTest::newRow("every occurrence, inside words too")
+        << "/srv/courses/c1" << "/img/a.png x/imgy /img" << "@/a.png x@y @";
+    QTest::newRow("case-sensitive") << "/srv/courses/c1" << "/IMG/a.png /Img" << "/IMG/a.png /Img";
+    QTest::newRow("storage path holding /img is not replaced again")
+        << "/home/u/img/c1" << "/img/a.png" << "@/a.png";
+    QTest::newRow("relative storage made absolute") << "courses/c1" << "/img/b.png" << "@/b.png";
+    QTest::newRow("no body") << "/srv/courses/c1" << QString() << "";
+}
+
+void TstCourse::imgSubstitution()
+{
+    QFETCH(QString, storage);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    const QString data = QDir::current().absoluteFilePath(storage + "/data");
+    QVERIFY(QDir::isAbsolutePath(data));
+    SCourse pane;
+    QJsonObject item = Item("txt", "page");
+    if (!text.isNull())
+        item["text"] = text;
+    pane.Course(QDir(storage), {}, QJsonArray{item}, {});
+    auto *page = qobject_cast<WText *>(pane.Contents().value(0));
+    QVERIFY(page);
+    QCOMPARE(page->text, QString(expected).replace("@", data));
+}
+
+void TstCourse::search_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("visible"); // segment names as written, row names in lower case
+
+    const QStringList all{"intro", "Basics", "alpha", "beta", "Advanced", "gamma", "extras", "delta",
+                          "Empty"};
+    QTest::newRow("empty query shows all") << "" << all;
+    QTest::newRow("row name shows its segment") << "alpha" << QStringList{"Basics", "alpha"};
+    QTest::newRow("row description, lower-cased") << "test" << QStringList{"Advanced", "gamma"};
+    QTest::newRow("markup of a description counts") << "<b>" << QStringList{"intro"};
+    QTest::newRow("top-level row") << "welcome" << QStringList{"intro"};
+    QTest::newRow("capitalised segment name does not match lower-case query")
+        << "basics" << QStringList();
+    QTest::newRow("segment name matches alone") << "extras" << QStringList{"extras"};
+    QTest::newRow("segment description matches alone") << "first steps" << QStringList{"Basics"};
+    QTest::newRow("segment with a matching row and its own match")
+        << "ext" << QStringList{"extras", "delta"};
+    QTest::newRow("substring in several rows") << "ta" << QStringList{"Basics", "beta", "extras", "delta"};
+    QTest::newRow("rows compare case-sensitively") << "Alpha" << QStringList();
+    QTest::newRow("no match") << "zzz" << QStringList();
+}
+
+void TstCourse::search()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, visible);
+
+    SCourse pane;
+    pane.Course(Storage, {},
+                QJsonArray{Item("txt", "Intro", {{"desc", "<b>Welcome</b>"}}),
+                           Item("seg", "Basics", {{"desc", "first steps"}}), Item("txt", "Alpha"),
+                           Item("vid", "Beta"), Item("seg", "Advanced"),
+                           Item("exm", "Gamma", {{"desc", "Final TEST"}}),
+                           Item("seg", "extras"), Item("dls", "Delta", {{"desc", "extended"}}),
+                           Item("seg", "Empty")},
+                {});
+    // Hide everything first, so that the query also has to bring rows back.
+    pane.Search("zzz");
+    pane.Search(query);
+
+    QStringList shown;
+    for (WSearch *top : pane.Tops()) {
+        if (!top->isHidden())
+            shown << top->name;
+        if (auto *segment = qobject_cast<WSegment *>(top))
+            for (WContent *row : segment->Rows())
+                if (!row->isHidden())
+                    shown << row->name;
+    }
+    QCOMPARE(shown, visible);
+
+    for (WContent *row : pane.Contents())
+        QCOMPARE(row->Search(query), visible.contains(row->name));
+}
+
+void TstCourse::searchKeepsSegmentsCollapsed()
+{
+    SCourse pane;
+    pane.Course(Storage, {}, QJsonArray{Item("seg", "S"), Item("txt", "match")}, {});
+    auto *segment = qobject_cast<WSegment *>(pane.Tops().value(0));
+    QVERIFY(segment);
+    QVERIFY(!segment->expanded);
+    QVERIFY(segment->body->isHidden());
+    QCOMPARE(segment->Search("match"), false);
+    pane.Search("match");
+    QVERIFY(!segment->isHidden());
+    QVERIFY(!segment->expanded);
+    QVERIFY(segment->body->isHidden());
+}
+
+void TstCourse::descriptionLabel_data()
+{
+    QTest::addColumn<QString>("desc");
+    QTest::addColumn<bool>("label");
+
+    QTest::newRow("text") << "<p>Some <b>words</b></p>" << true;
+    QTest::newRow("missing") << QString() << false;
+    QTest::newRow("markup only") << "<p><br/></p><div> </div>" << false;
+    QTest::newRow("white space and entities") << " \n\t&nbsp;<p>&#160;</p>" << false;
+    QTest::newRow("a single character") << "<i>.</i>" << true;
+}
+
+void TstCourse::descriptionLabel()
+{
+    QFETCH(QString, desc);
+    QFETCH(bool, label);
+
+    QJsonObject extra;
+    if (!desc.isNull())
+        extra["desc"] = desc;
+    SCourse pane;
+    pane.Course(Storage, {}, QJsonArray{Item("seg", "S", extra), Item("txt", "row", extra)}, {});
+    auto *segment = qobject_cast<WSegment *>(pane.Tops().value(0));
+    QVERIFY(segment);
+    WContent *row = pane.Contents().value(0);
+    QVERIFY(row);
+    QCOMPARE(segment->descLabel != nullptr, label);
+    QCOMPARE(row->descLabel != nullptr, label);
+    if (label) {
+        // The label keeps the markup as written; the search text is lower case.
+        QVERIFY(row->descLabel->text().contains(desc));
+        QVERIFY(row->descLabel->isHidden());
+        QCOMPARE(row->desc, desc.toLower());
+    }
+}
+
+void TstCourse::rebuildReplacesObjects()
+{
+    SCourse pane;
+    QVERIFY(pane.isHidden());
+    pane.Course(Storage, {{"name", "First"}},
+                QJsonArray{Item("seg", "S"), Item("vid", "old media", {{"items", QJsonArray{
+                                                                         QJsonObject{{"name", "x"}}}}}),
+                           Item("txt", "old text")},
+                {});
+    QCOMPARE(pane.title->text(), QString("First"));
+    QPointer<QWidget> oldContent = pane.content;
+    QPointer<WSearch> oldSegment = pane.Tops().value(0);
+    QPointer<WContent> oldRow = pane.Contents().value(0);
+    QVERIFY(oldSegment && oldRow);
+
+    pane.Course(QDir("/srv/courses/c2"), {{"name", "Second"}},
+                QJsonArray{Item("txt", "new text"), Item("exm", "new exam")}, {});
+
+    QCOMPARE(pane.title->text(), QString("Second"));
+    QCOMPARE(Outline(pane), QString("new text1 new exam2"));
+    QVERIFY(pane.content != oldContent);
+    QCOMPARE(pane.scroll->widget(), pane.content);
+    for (WContent *row : pane.Contents())
+        QVERIFY(!oldContent->isAncestorOf(row));
+
+    // Deferred, not immediate: a row may be rebuilt away while its own click is handled.
+    QVERIFY(oldContent && oldSegment && oldRow);
+    QVERIFY(oldContent->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!oldContent);
+    QVERIFY(!oldSegment);
+    QVERIFY(!oldRow);
+    QVERIFY(pane.content);
+    QCOMPARE(pane.Contents().size(), 2);
+
+    // Search works on the new rows only.
+    pane.Search("exam");
+    QVERIFY(pane.Contents()[0]->isHidden());
+    QVERIFY(!pane.Contents()[1]->isHidden());
+}
+
+QTEST_MAIN(TstCourse)
+#include "tst_course.moc"
