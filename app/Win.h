@@ -2,11 +2,15 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QFrame>
+#include <QJsonArray>
+#include <functional>
 #include <QPoint>
 #include <QSqlError>
 
 class Decoder;
 class QGridLayout;
+class WContent;
+class WExam;
 class QNetworkAccessManager;
 class QSizeGrip;
 class WMain;
@@ -41,6 +45,23 @@ public:
     void Exit();
     // True, after telling the learner, while an exam attempt must not be left.
     bool ExamActive();
+
+    // Course session: opening and closing a course, starting and stopping its items.
+    void Course(const QByteArray &lid, const QByteArray &cid);
+    void CourseLoad(int code, int sub, const QString &text);
+    void Close(int code, int sub, const QString &text);
+    void Start(WContent *item);
+    void Remove(WMedia *media);
+    void Download(const WMedia *media, int variant);
+
+    // Course pictures: make sure a picture is in the course's "data" folder, then run done.
+    void Image(const QString &name, const std::function<void()> &done);
+    void Images(const QJsonArray &items);
+
+    // Server requests and the outbox.
+    void Upload(int code, QByteArray body, bool storeOnly);
+    void Uploads();
+    void Support();
 
     // Session controls.
     void Stop(bool final);

@@ -72,3 +72,16 @@ void Win::Playing(int position, bool)
         main->Side(true);
     }
 }
+
+// Filled in by the course session work; declared now so the panes can call them.
+void Win::Course(const QByteArray &, const QByteArray &) {}
+void Win::CourseLoad(int, int, const QString &) {}
+void Win::Close(int, int, const QString &) {}
+void Win::Start(WContent *) {}
+void Win::Remove(WMedia *) {}
+void Win::Download(const WMedia *, int) {}
+void Win::Image(const QString &, const std::function<void()> &) {}
+void Win::Images(const QJsonArray &) {}
+void Win::Upload(int, QByteArray, bool) {}
+void Win::Uploads() {}
+void Win::Support() {}
