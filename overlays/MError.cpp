@@ -1,0 +1,207 @@
+#include "overlays/MError.h"
+
+#include <BuildConfig.h>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Action { NoAction = 0, Redownload = 1, Retry = 2, Exam = 4, Support = 8 };
+enum Fill { FillNone, FillSub, FillTextSub }; // what fills the message's placeholders
+
+struct Row
+{
+    int code;
+    const char *key;
+    Fill fill;
+    bool bar;
+    int actions;
+    const char *caption; // null: the row has no help link
+    const char *anchor;  // "%1" takes the sub-code
+};
+
+const char UpdateCaption[] = QT_TRANSLATE_NOOP("MError", "App DL");
+const char UpdateAnchor[] = "../#p%1";
+
+// Codes 1, 550 and 581 take the update form and codes from 600 the playback row; codes
+// missing here fall back to the raiser's text or to the unknown-error message.
+const Row Rows[] = {
+    {3, QT_TRANSLATE_NOOP("MError", "App Net %1."), FillSub, true, NoAction,
+     QT_TRANSLATE_NOOP("MError", "Net Help"), "errors#net%1"},
+    {4, QT_TRANSLATE_NOOP("MError", "App Aduio %1."), FillSub, true, NoAction,
+     QT_TRANSLATE_NOOP("MError", "Err Help"), "settings#aud-err"},
+    {5, QT_TRANSLATE_NOOP("MError", "App Exam."), FillNone, true, Exam, nullptr, nullptr},
+    {11, QT_TRANSLATE_NOOP("MError", "File Open %1."), FillSub, true, Retry, "Err Help", "errors#fopen"},
+    {12, QT_TRANSLATE_NOOP("MError", "File Read %1."), FillSub, true, Retry, "Err Help", "errors#fread"},
+    {13, QT_TRANSLATE_NOOP("MError", "File Write %1."), FillSub, true, Retry, "Err Help", "errors#fwrite"},
+    {14, QT_TRANSLATE_NOOP("MError", "File Space %1 < %2."), FillTextSub, true, Retry, "Err Help",
+     "errors#fspace"},
+    {580, QT_TRANSLATE_NOOP("MError", "DL Unknown."), FillNone, false, NoAction, nullptr, nullptr},
+    {582, QT_TRANSLATE_NOOP("MError", "DL Incomplete."), FillNone, false, NoAction, nullptr, nullptr},
+    {583, QT_TRANSLATE_NOOP("MError", "DL Expired."), FillNone, true, Support, nullptr, nullptr},
+    {584, QT_TRANSLATE_NOOP("MError", "DL Limited."), FillNone, true, Support, nullptr, nullptr},
+};
+
+const char *UpdateKey(int code)
+{
+    switch (code) {
+    case 1: return QT_TRANSLATE_NOOP("MError", "App UpNew.");
+    case 550: return QT_TRANSLATE_NOOP("MError", "App UpReq.");
+    case 581: return QT_TRANSLATE_NOOP("MError", "DL UpReq.");
+    default: return nullptr;
+    }
+}
+
+const Row *Find(int code)
+{
+    for (const Row &row : Rows)
+        if (row.code == code)
+            return &row;
+    return nullptr;
+}
+
+QPushButton *Button(const QString &caption, QWidget *parent, QHBoxLayout *box)
+{
+    auto *button = new QPushButton(caption, parent);
+    box->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+MError::MError(QWidget *parent)
+    : QFrame(parent),
+      errorIcon(QIcon(QStringLiteral(":/img/error.svg")).pixmap(80, 80)),
+      noticeIcon(QIcon(QStringLiteral(":/img/errory.svg")).pixmap(80, 80))
+{
+    hide();
+    setLayoutDirection(Qt::RightToLeft);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // Ignored: the panel takes what the overlay gives up to its maximum, so it stays centred.
+    auto *panel = new QWidget(this);
+    panel->setMaximumSize(350, 210);
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    outer->addWidget(panel);
+
+    auto *box = new QVBoxLayout(panel);
+    box->setSpacing(15);
+    box->setContentsMargins(8, 8, 8, 8);
+    box->addStretch(1);
+
+    icon = new QLabel(panel);
+    icon->setPixmap(errorIcon);
+    box->addWidget(icon, 0, Qt::AlignHCenter);
+
+    message = new QLabel(panel);
+    message->setWordWrap(true);
+    message->setStyleSheet(QStringLiteral("font-size: 14px"));
+    message->setAlignment(Qt::AlignCenter);
+    // A raiser's own text is shown as it stands, never read as markup.
+    message->setTextFormat(Qt::PlainText);
+    box->addWidget(message);
+
+    foot = new QWidget(panel);
+    foot->setObjectName(QStringLiteral("Foot"));
+    auto *footBox = new QHBoxLayout(foot);
+    footBox->setContentsMargins(5, 0, 5, 0);
+    // The one-pixel gaps between the buttons let the black of "Btns" show as separators.
+    auto *buttons = new QWidget(foot);
+    buttons->setObjectName(QStringLiteral("Btns"));
+    buttons->setCursor(Qt::PointingHandCursor);
+    footBox->addWidget(buttons);
+    auto *buttonBox = new QHBoxLayout(buttons);
+    buttonBox->setContentsMargins(0, 0, 0, 0);
+    buttonBox->setSpacing(1);
+    redownload = Button(tr("Redownload"), buttons, buttonBox);
+    retry = Button(tr("Retry"), buttons, buttonBox);
+    exam = Button(tr("Go to Exam"), buttons, buttonBox);
+    support = Button(tr("Support"), buttons, buttonBox);
+    link = Button(QString(), buttons, buttonBox);
+    connect(link, &QPushButton::clicked, this, &MError::Link);
+    box->addWidget(foot);
+    box->addStretch(1);
+}
+
+void MError::Show(int code, int sub, const QString &text)
+{
+    // Hiding leaves the whole last row in place, icon included.
+    if (code == 0) {
+        hide();
+        return;
+    }
+    icon->setPixmap(code == 1 ? noticeIcon : errorIcon);
+
+    if (const char *key = UpdateKey(code)) {
+        ShowUp(tr(key));
+        return;
+    }
+
+    const Row *row = Find(code);
+    int actions = NoAction;
+    bool bar = false;
+    QString shown;
+    if (row) {
+        bar = row->bar;
+        actions = row->actions;
+        // One multi-argument fill, so that a "%2" inside the drive name stays as it is.
+        switch (row->fill) {
+        case FillNone: shown = tr(row->key); break;
+        case FillSub: shown = tr(row->key).arg(sub); break;
+        case FillTextSub: shown = tr(row->key).arg(text, QString::number(sub)); break;
+        }
+    } else if (code >= 600) {
+        bar = true;
+        actions = Redownload | Retry;
+        // The engine's codes are negative library errors; widened so that INT_MIN negates.
+        shown = tr("App Play %1.").arg(QString::number(code) + QLatin1Char('-')
+                                       + QString::number(-static_cast<qint64>(sub)));
+    } else if (!text.isEmpty()) {
+        shown = text;
+    } else {
+        shown = tr("Unknown Error %1-%2.").arg(QString::number(code), QString::number(sub));
+    }
+
+    foot->setVisible(bar);
+    message->setText(shown);
+    link->hide();
+    redownload->setVisible(actions & Redownload);
+    retry->setVisible(actions & Retry);
+    exam->setVisible(actions & Exam);
+    support->setVisible(actions & Support);
+    show();
+    if (row && row->caption) {
+        link->setText(tr(row->caption));
+        link->show();
+        anchor = QString::fromLatin1(row->anchor);
+        if (anchor.contains(QLatin1String("%1")))
+            anchor = anchor.arg(sub);
+    }
+}
+
+void MError::ShowUp(const QString &text)
+{
+    foot->show();
+    message->setText(text);
+    redownload->hide();
+    retry->hide();
+    exam->hide();
+    support->hide();
+    link->setText(tr(UpdateCaption));
+    link->show();
+    anchor = QString::fromLatin1(UpdateAnchor).arg(2);
+    show();
+}
+
+void MError::Link()
+{
+    QDesktopServices::openUrl(QUrl(QLatin1String(Build::HelpSite) + QLatin1String("player/help/")
+                                   + anchor));
+}
