@@ -1,10 +1,45 @@
 #include "player/Decoder.h"
 
+#include "app/Configs.h"
+#include "course/WMedia.h"
+#include "player/Downloader.h"
+#include "player/Player.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
-Decoder::Decoder()
+namespace FF {
+void FormatCloser::operator()(AVFormatContext *p) const { avformat_close_input(&p); }
+void IOFree::operator()(AVIOContext *p) const
+{
+    av_freep(&p->buffer);
+    avio_context_free(&p);
+}
+void CodecFree::operator()(AVCodecContext *p) const { avcodec_free_context(&p); }
+void GraphFree::operator()(AVFilterGraph *p) const { avfilter_graph_free(&p); }
+void FrameFree::operator()(AVFrame *p) const { av_frame_free(&p); }
+void PacketFree::operator()(AVPacket *p) const { av_packet_free(&p); }
+}
+
+namespace {
+constexpr int IOBuffer = 0x20000;
+
+// Filter command arguments: shortest of fixed and scientific notation, 6 significant digits.
+QByteArray Number(double value)
+{
+    return QByteArray::number(value, 'g', 6);
+}
+}
+
+Decoder::Decoder() : packet(av_packet_alloc()), videoFrame(av_frame_alloc()), audioFrame(av_frame_alloc())
 {
     moveToThread(this);
     av_log_set_level(AV_LOG_QUIET);
@@ -12,22 +47,66 @@ Decoder::Decoder()
 
 Decoder::~Decoder()
 {
-    if (isRunning()) {
-        quit();
-        wait();
-    }
+    if (isRunning())
+        Stop(true);
+    downloader.reset();
+    player.reset();
 }
 
 void Decoder::Init()
 {
+    player = std::make_unique<Player>(this);
+    downloader = std::make_unique<Downloader>(this, &file);
     start(QThread::InheritPriority);
+}
+
+void Decoder::Open(const QDir &courseFolder, const QString &path)
+{
+    QMutexLocker hold(&openLock);
+    folder = courseFolder;
+    downloadPath = path;
+}
+
+void Decoder::Start(WMedia *media)
+{
+    ++pending;
+    int resume = 0;
+    if (CONFS && CONFS->cont) {
+        QSqlQuery query;
+        query.prepare(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=0"));
+        query.addBindValue(media->id);
+        if (query.exec() && query.next())
+            resume = query.value(0).toInt();
+    }
+    Item item;
+    item.media = media;
+    item.hex = media->Hex();
+    for (int i = 0; i < 2; ++i) {
+        item.size[i] = media->size[i];
+        item.cdn[i] = media->cdn[i];
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, item, resume] {
+            START(item, resume);
+            --pending;
+        },
+        Qt::QueuedConnection);
 }
 
 bool Decoder::Play(int state)
 {
-    if (stop)
+    if (stop || !player)
         return false;
-    return state != 0;
+    if (state == 0 && !player->running)
+        return false;
+    const bool play = state == -1 ? !player->playing : state > 0;
+    player->playing = play;
+    if (play) {
+        QMutexLocker hold(&player->mutex);
+        player->resume.wakeAll();
+    }
+    return play;
 }
 
 void Decoder::Jump(int second, JDIR dir)
@@ -39,6 +118,8 @@ void Decoder::Jump(int second, JDIR dir)
         return;
     seekFlags = dir;
     seekPending = true;
+    if (player)
+        player->Flush();
 }
 
 void Decoder::Rate(double value)
@@ -62,9 +143,488 @@ void Decoder::Resize(const QSize &size)
 
 void Decoder::Stop(bool wait)
 {
+    if (wait)
+        quitting = true;
     stop = true;
+    if (player) {
+        player->running = false;
+        player->playing = true; // a paused presentation wakes and ends
+        player->WakeAll();
+        player->Flush();
+    }
     if (wait) {
         quit();
         QThread::wait();
+    }
+}
+
+void Decoder::START(const Item &item, int resume)
+{
+    if (quitting)
+        return;
+    stop = false;
+    // Stop(true) raises quitting before stop: either this sees it, or the stop is not lost.
+    if (quitting) {
+        stop = true;
+        return;
+    }
+    seekPending = false;
+    afterSeek = false;
+    started = false;
+    readPos = 0;
+    pictures = 0;
+    downloaded = -1;
+    position = -1;
+    duration = -1;
+    failed = false;
+    emit Playing(-1, false);
+
+    try {
+        const bool low = CONFS && CONFS->low && item.size[1] != 0;
+        const int variant = low ? 1 : 0;
+        const QString name = item.hex + (low ? QStringLiteral("L") : QString());
+        QDir dir;
+        QString path;
+        {
+            QMutexLocker hold(&openLock);
+            dir = folder;
+            path = downloadPath;
+        }
+        file.setFileName(dir.absoluteFilePath(name + QLatin1String(".dorv")));
+        // Unbuffered: every write reaches the file at once, so a full disk fails the chunk
+        // that caused it and the bytes counted present are the bytes on disk.
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            throw EX(11, int(file.error()));
+
+        fileSize = item.size[variant];
+        containerSize = item.size[variant];
+        downloader->Path(path);
+        if (!downloader->Start(name, item.size[variant], item.cdn[variant])) {
+            /* nothing to read yet: wait for the first chunk */
+            while (!downloader->Ready()) {
+                if (stop || downloader->Error())
+                    throw EX(downloader->Error(), downloader->FileError());
+                emit Loading(0, downloader->Message());
+                msleep(100);
+            }
+        }
+
+        if (!stop)
+            Prepare();
+        if (stop)
+            throw EX(0, 0);
+
+        started = true;
+        emit Started(item.media, videoStream ? videoStream->codecpar->width : 0,
+                     videoStream ? videoStream->codecpar->height : 0);
+        DownloadedNow();
+
+        // A resume point near the end, or beyond what is on disk, starts from the beginning.
+        if (resume < downloaded && duration - resume >= 31) {
+            target = resume;
+            if (resume != 0) {
+                seekFlags = JTO;
+                seekPending = true;
+            }
+        }
+        Decode();
+    } catch (const EX &e) {
+        if (!stop)
+            emit Error(e.code, e.sub, e.text);
+    }
+    Teardown();
+}
+
+void Decoder::Teardown()
+{
+    player->running = false;
+    player->playing = true;
+    player->WakeAll();
+    player->Flush();
+
+    downloader->Stop();
+    while (downloader->Running())
+        msleep(5);
+    {
+        QMutexLocker hold(&downloader->lock);
+        file.close();
+    }
+
+    started = false;
+    // The session is over however it ended: control calls do nothing until the next one.
+    stop = true;
+    audioStream = nullptr;
+    videoStream = nullptr;
+    audioIn = audioOut = videoIn = videoOut = nullptr;
+    audioCodec.reset();
+    audioGraph.reset();
+    videoCodec.reset();
+    videoGraph.reset();
+    // The format context refers to the input context: close it first.
+    format.reset();
+    io.reset();
+    av_packet_unref(packet.get());
+    QMutexLocker hold(&progress);
+    index.clear();
+    cursor = 0;
+}
+
+void Decoder::Prepare()
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(IOBuffer));
+    AVFormatContext *context = buffer ? avformat_alloc_context() : nullptr;
+    if (!context) {
+        av_free(buffer);
+        throw EX(600, 0);
+    }
+    format.reset(context);
+    AVIOContext *input = avio_alloc_context(buffer, IOBuffer, 0, this, &Decoder::Read, nullptr, &Decoder::Seek);
+    if (!input) {
+        av_free(buffer);
+        throw EX(601, 0);
+    }
+    io.reset(input);
+    context->pb = input;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    // On failure FFmpeg frees the context it was given.
+    context = format.release();
+    int r = avformat_open_input(&context, nullptr, nullptr, nullptr);
+    Raise();
+    if (r < 0)
+        throw EX(602, r);
+    format.reset(context);
+    r = avformat_find_stream_info(context, nullptr);
+    Raise();
+    if (r < 0)
+        throw EX(603, r);
+
+    duration = context->duration == AV_NOPTS_VALUE ? 0 : int(context->duration / AV_TIME_BASE);
+
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        AVStream *stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            PreAudio(stream);
+        // A cover picture in an audio file is not a video to play.
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+                 && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            PreVideo(stream);
+    }
+
+    // Stand-in until the Player thread exists: the audio path starts it here (after the
+    // previous session's thread has ended) with running and playing set.
+    if (audioStream || videoStream) {
+        player->first = false;
+        player->running = true;
+        player->playing = true;
+    }
+
+    // Downloaded seconds follow the audio stream's index, or the video stream's when there
+    // is no audio.
+    AVStream *indexed = audioStream ? audioStream : videoStream;
+    QMutexLocker hold(&progress);
+    index.clear();
+    cursor = 0;
+    if (indexed) {
+        const int count = avformat_index_get_entries_count(indexed);
+        index.reserve(size_t(qMax(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            const AVIndexEntry *entry = avformat_index_get_entry(indexed, i);
+            index.emplace_back(entry->pos, entry->timestamp);
+        }
+        indexBase[0] = indexed->time_base.num;
+        indexBase[1] = indexed->time_base.den;
+    }
+}
+
+void Decoder::Decode()
+{
+    while (!stop) {
+        if (seekPending) {
+            const int64_t second = qMax(0, target.load());
+            if (videoStream) {
+                int64_t ts = second * videoBase[1] / videoBase[0];
+                if (videoStream->duration != AV_NOPTS_VALUE)
+                    ts = qMin(ts, videoStream->duration);
+                av_seek_frame(format.get(), videoStream->index, qMax<int64_t>(ts, 0), seekFlags);
+                if (videoCodec)
+                    avcodec_flush_buffers(videoCodec.get());
+                player->Flush();
+                player->first = true;
+                QMutexLocker hold(&player->mutex);
+                player->resume.wakeAll();
+            } else if (audioStream) {
+                int64_t ts = second * audioBase[1] / audioBase[0];
+                if (audioStream->duration != AV_NOPTS_VALUE)
+                    ts = qMin(ts, audioStream->duration);
+                av_seek_frame(format.get(), audioStream->index, qMax<int64_t>(ts, 0), AVSEEK_FLAG_ANY);
+            }
+            if (audioCodec)
+                avcodec_flush_buffers(audioCodec.get());
+            avformat_flush(format.get());
+            avio_flush(format->pb);
+            // A read interrupted for this seek left its error on the input context.
+            format->pb->error = 0;
+            format->pb->eof_reached = 0;
+            pictures = 0;
+            backlog = 0;
+            seekPending = false;
+            afterSeek = true;
+            Raise();
+        }
+
+        if (resize && videoStream && !(CONFS && CONFS->gpu)) {
+            if (videoGraph) {
+                int r = avfilter_graph_send_command(videoGraph.get(), "vscale", "w",
+                                                    QByteArray::number(width.load()).constData(), nullptr, 0, 0);
+                if (r < 0)
+                    throw EX(702, r);
+                r = avfilter_graph_send_command(videoGraph.get(), "vscale", "h",
+                                                QByteArray::number(height.load()).constData(), nullptr, 0, 0);
+                if (r < 0)
+                    throw EX(703, r);
+            }
+            resize = false;
+        }
+        if (ratePending && audioGraph) {
+            const int r = avfilter_graph_send_command(audioGraph.get(), "atempo", "tempo",
+                                                      Number(rate).constData(), nullptr, 0, 0);
+            if (r < 0)
+                throw EX(704, r);
+        }
+        if (gainPending && audioGraph) {
+            const int r = avfilter_graph_send_command(audioGraph.get(), "avolume", "volume",
+                                                      Number(gain).constData(), nullptr, 0, 0);
+            if (r < 0)
+                throw EX(705, r);
+        }
+        ratePending = false;
+        gainPending = false;
+
+        av_packet_unref(packet.get());
+        const int r = av_read_frame(format.get(), packet.get());
+        Raise();
+        if (r == AVERROR(EAGAIN)) {
+            /* the read gave way to a seek or a stop */
+            format->pb->error = 0;
+            format->pb->eof_reached = 0;
+            continue;
+        }
+        if (r == AVERROR_EOF) {
+            if (stop)
+                break;
+            /* let everything decoded so far be presented first */
+            while (player->running && !stop && player->Queued() > 0)
+                msleep(5);
+            emit Playing(-2, false);
+            if (!player->running) {
+                /* nothing presents this item: reading it again and again would only spin */
+                while (!stop && !seekPending)
+                    msleep(10);
+                continue;
+            }
+            if (!stop)
+                player->playing = false;
+            if (seekPending || !started)
+                continue;
+            // Rewind: the item shows its first picture again, paused.
+            target = 0;
+            if (downloaded >= 0) {
+                seekFlags = 0;
+                seekPending = true;
+                player->Flush();
+            }
+            continue;
+        }
+        if (r < 0)
+            throw EX(706, r);
+        if (audioStream && packet->stream_index == audioStream->index)
+            DecAudio();
+        else if (videoStream && packet->stream_index == videoStream->index)
+            DecVideo();
+    }
+}
+
+// --- Stream steps. Stand-ins: the audio and video paths replace these four with decoders,
+// filter graphs and frames pushed to the Player; until then packets are consumed here and
+// positions come from their timestamps.
+
+void Decoder::PreAudio(AVStream *stream)
+{
+    audioStream = stream;
+    audioBase[0] = stream->time_base.num;
+    audioBase[1] = stream->time_base.den;
+}
+
+void Decoder::PreVideo(AVStream *stream)
+{
+    videoStream = stream;
+    videoBase[0] = stream->time_base.num;
+    videoBase[1] = stream->time_base.den;
+}
+
+void Decoder::DecAudio()
+{
+    Report(audioStream);
+    Hold();
+}
+
+void Decoder::DecVideo()
+{
+    ++pictures;
+    if (!audioStream)
+        Report(videoStream);
+    Hold();
+}
+
+void Decoder::Report(AVStream *stream)
+{
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE)
+        return;
+    const int second = int(qMax<int64_t>(ts, 0) * stream->time_base.num / stream->time_base.den);
+    if (second != position) {
+        position = second;
+        emit Playing(second, afterSeek);
+        afterSeek = false;
+    }
+}
+
+// While paused the packet loop stands still after as many packets as the presentation queue
+// holds frames, as it will when a paused Player leaves that queue full.
+void Decoder::Hold()
+{
+    if (player->playing) {
+        backlog = 0;
+        return;
+    }
+    if (++backlog <= 16)
+        return;
+    QMutexLocker hold(&player->mutex);
+    while (!stop && !seekPending && player->running && !player->playing)
+        player->resume.wait(&player->mutex, 20);
+    backlog = 0;
+}
+
+// --- Media source
+
+int Decoder::Read(void *opaque, uint8_t *buffer, int size)
+{
+    auto *self = static_cast<Decoder *>(opaque);
+    if (self->failed)
+        return AVERROR_EXTERNAL;
+    try {
+        return self->ReadAt(buffer, size);
+    } catch (const EX &e) {
+        self->failure = e;
+    } catch (...) {
+        self->failure = EX(12, 0);
+    }
+    self->failed = true;
+    return AVERROR_EXTERNAL;
+}
+
+int Decoder::ReadAt(uint8_t *buffer, int size)
+{
+    if (downloader->Present() - readPos <= IOBuffer - 1) {
+        /* a stall shows only once everything decoded so far has been presented */
+        while (player->running && !stop && player->Queued() > 0)
+            msleep(5);
+        if (stop)
+            return seekPending ? AVERROR(EAGAIN) : AVERROR_EOF;
+
+        const qint64 base = downloader->Present();
+        const int megabytes = CONFS ? qBound(1, CONFS->cache.load(), 100) : 2;
+        qint64 need = qMax<qint64>(readPos - base, 0) + qint64(megabytes) * 1048576;
+        need = qMin(need, fileSize - base);
+        while (!seekPending) {
+            const qint64 covered = downloader->Present() - base;
+            if (covered >= need)
+                break;
+            if (const int code = downloader->Error())
+                throw EX(code, downloader->FileError());
+            emit Loading(qBound(0.0, double(covered) / double(need), 1.0), downloader->Message());
+            msleep(100);
+            if (stop)
+                return seekPending ? AVERROR(EAGAIN) : AVERROR_EOF;
+        }
+        if (seekPending)
+            return AVERROR(EAGAIN);
+    }
+
+    // Never past the bytes counted present: only those are known to be the file's.
+    const qint64 want = qMin<qint64>(size, downloader->Present() - readPos);
+    if (want <= 0)
+        return AVERROR_EOF;
+    qint64 count;
+    {
+        QMutexLocker hold(&downloader->lock);
+        if (!file.seek(readPos))
+            throw EX(12, int(file.error()));
+        count = file.read(reinterpret_cast<char *>(buffer), want);
+        if (count < 0)
+            throw EX(12, int(file.error()));
+    }
+    readPos += count;
+    return count ? int(count) : AVERROR_EOF;
+}
+
+int64_t Decoder::Seek(void *opaque, int64_t offset, int whence)
+{
+    auto *self = static_cast<Decoder *>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return self->containerSize;
+    qint64 to;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: to = offset; break;
+    case SEEK_CUR: to = self->readPos + offset; break;
+    case SEEK_END: to = self->containerSize + offset; break;
+    default: return AVERROR(EINVAL);
+    }
+    if (to < 0)
+        return AVERROR(EINVAL);
+    self->readPos = to;
+    return to;
+}
+
+void Decoder::Raise()
+{
+    if (failed) {
+        failed = false;
+        throw failure;
+    }
+}
+
+// --- Downloaded seconds
+
+int Decoder::DownloadedSeconds()
+{
+    const qint64 have = downloader->Present();
+    const int n = int(index.size());
+    if (have < fileSize && cursor < n) {
+        int i = cursor;
+        while (i < n && index[size_t(i)].first < have)
+            ++i;
+        if (i < n) {
+            const int before = i - 1;
+            cursor = qMax(before, 0);
+            if (before < 0)
+                return 0;
+            return int(qMax<qint64>(index[size_t(before)].second, 0) * indexBase[0] / indexBase[1]);
+        }
+    }
+    return duration;
+}
+
+void Decoder::DownloadedNow()
+{
+    // One report at a time, so the values reach the receivers in growing order.
+    QMutexLocker hold(&progress);
+    if (!started)
+        return;
+    const int value = DownloadedSeconds();
+    if (value > downloaded) {
+        downloaded = value;
+        emit Downloading(value);
     }
 }

@@ -1,22 +1,74 @@
 #pragma once
+#include <QDir>
+#include <QFile>
 #include <QMetaType>
+#include <QMutex>
 #include <QSize>
+#include <QString>
 #include <QThread>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class WMedia;
+class Player;
+class Downloader;
+struct AVCodecContext;
+struct AVFilterGraph;
+struct AVFilterContext;
+struct AVFormatContext;
 struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct AVStream;
 Q_DECLARE_OPAQUE_POINTER(WMedia *)
 Q_DECLARE_METATYPE(WMedia *)
 Q_DECLARE_OPAQUE_POINTER(AVFrame *)
 Q_DECLARE_METATYPE(AVFrame *)
 
+// The engine's failure value, thrown by value on the decoder thread and caught by the session
+// routine, which turns it into the Error signal. Never thrown through FFmpeg: a callback that
+// fails records it and returns an AVERROR code instead.
+struct EX
+{
+    EX(int code, int sub, const QString &text = QString()) : code(code), sub(sub), text(text) {}
+    int code;
+    int sub;
+    QString text;
+};
+
+// One owner for each FFmpeg object of a session.
+namespace FF {
+struct FormatCloser { void operator()(AVFormatContext *p) const; };
+struct IOFree { void operator()(AVIOContext *p) const; }; // frees the buffer FFmpeg may have replaced
+struct CodecFree { void operator()(AVCodecContext *p) const; };
+struct GraphFree { void operator()(AVFilterGraph *p) const; };
+struct FrameFree { void operator()(AVFrame *p) const; };
+struct PacketFree { void operator()(AVPacket *p) const; };
+using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
+using IO = std::unique_ptr<AVIOContext, IOFree>;
+using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
+using Graph = std::unique_ptr<AVFilterGraph, GraphFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+}
+
 // The playback engine: one long-lived thread that plays one media item at a time.
-// Control calls come from the interface thread; the flags they set are atomics read by
-// the decoder thread's packet loop.
+//
+// Threads:
+// - interface thread: Init, Open, Start, Play, Jump, Rate, Gain, Resize, Stop write the
+//   control atomics below (and the Player's flags) and never wait, except Stop(true) at exit;
+// - decoder thread: the session (START, Prepare, Decode, the media source callbacks Read and
+//   Seek) owns every FFmpeg object and the session fields;
+// - downloader thread: writes the media file and calls DownloadedNow() after each chunk,
+//   which reads only the index snapshot and the cursor under `progress`.
+// The media file is shared with the Downloader; every seek+read or seek+write on it holds
+// the downloader's file lock.
 class Decoder : public QThread
 {
     Q_OBJECT
+    friend class Downloader;
+
 public:
     enum JDIR { JTO = 0, JBACK = 1, JFORE = 16 };
 
@@ -29,12 +81,22 @@ public:
     std::atomic<int> pending{0};
 
     virtual void Init();
+    // The course folder that holds the media files and the path of the course on the content
+    // hosts ("." + domain + segments + "/"); called while no session runs.
+    virtual void Open(const QDir &folder, const QString &downloadPath);
+    virtual void Start(WMedia *media);
     virtual bool Play(int state);
     virtual void Jump(int second, JDIR dir);
     virtual void Rate(double rate);
     virtual void Gain(double gain);
     virtual void Resize(const QSize &size);
     virtual void Stop(bool wait);
+
+    // How far into the item the downloaded part of the file reaches, in seconds (-1 before
+    // the session has started); only grows within a session.
+    int Downloaded() const { return downloaded; }
+    // The Player of the sessions (null before Init).
+    Player *Presenter() const { return player.get(); }
 
 signals:
     void Started(WMedia *media, int width, int height);
@@ -45,18 +107,103 @@ signals:
     void Error(int code, int sub, const QString &text);
 
 protected:
+    // What a session needs of its item, copied on the interface thread when it is queued:
+    // the course pane may rebuild its items while the session runs.
+    struct Item
+    {
+        WMedia *media = nullptr; // only handed back in Started
+        QString hex;
+        qint64 size[2] = {0, 0};
+        int cdn[2] = {0, 0};
+    };
+
+    void START(const Item &item, int resume);
+    void Prepare();
+    void Decode();
+    void Teardown();
+
+    // Stream steps. Stand-ins until the audio and video paths exist: they remember the
+    // stream, consume packets and report positions from packet timestamps.
+    void PreAudio(AVStream *stream);
+    void PreVideo(AVStream *stream);
+    void DecAudio();
+    void DecVideo();
+    void Report(AVStream *stream);
+    void Hold();
+
+    // Media source: the custom input context's callbacks (decoder thread, inside FFmpeg).
+    static int Read(void *opaque, uint8_t *buffer, int size);
+    static int64_t Seek(void *opaque, int64_t offset, int whence);
+    int ReadAt(uint8_t *buffer, int size);
+    // Raises the failure a callback recorded while FFmpeg ran.
+    void Raise();
+
+    // Downloaded seconds: recompute and, when the value grows, store it and emit
+    // Downloading. Decoder and downloader threads.
+    void DownloadedNow();
+    int DownloadedSeconds();
+
+    std::unique_ptr<Player> player;
+    std::unique_ptr<Downloader> downloader;
+
     // --- written by the interface thread, read by the decoder thread
     std::atomic<double> rate{1.0};
     std::atomic<double> gain{1.0};
     std::atomic<bool> stop{true};
+    std::atomic<bool> quitting{false}; // Stop(true): no queued session may begin any more
     std::atomic<bool> resize{false};
     std::atomic<bool> ratePending{false};
     std::atomic<bool> gainPending{false};
     std::atomic<bool> seekPending{false};
-    std::atomic<bool> started{false};
     std::atomic<int> target{0};
-    std::atomic<int> downloaded{-1};
+    std::atomic<int> seekFlags{JTO};
     std::atomic<int> width{0};
     std::atomic<int> height{0};
-    std::atomic<int> seekFlags{JTO};
+
+    // --- written by the decoder thread, read by the others
+    std::atomic<bool> afterSeek{false};
+    std::atomic<bool> started{false};
+    std::atomic<int> duration{-1};
+    std::atomic<int> downloaded{-1};
+
+    // --- decoder thread only
+    double pictures = 0; // decoded pictures since the last seek
+    int backlog = 0;     // packets consumed while paused (stand-in for the queue's bound)
+    std::atomic<qint64> fileSize{0}; // also read by the downloader thread
+    qint64 containerSize = 0;
+    qint64 readPos = 0;
+    int audioBase[2] = {0, 1}; // time base numerator, denominator
+    int videoBase[2] = {0, 1};
+    bool failed = false; // a callback recorded `failure`
+    EX failure{0, 0};
+
+    // --- protected by openLock (written by Open, read when a session begins)
+    QMutex openLock;
+    QDir folder;
+    QString downloadPath;
+
+    // --- protected by progress: a copy of the chosen stream's index (byte position and
+    // timestamp per entry), taken once the container is open, so that the downloader thread
+    // never reads FFmpeg's own index while the demuxer may be growing it.
+    QMutex progress;
+    std::vector<std::pair<qint64, qint64>> index;
+    int indexBase[2] = {0, 1};
+    int cursor = 0;
+
+    QFile file;
+
+    // --- the session's FFmpeg objects (decoder thread)
+    FF::Format format;
+    FF::IO io;
+    FF::Codec audioCodec;
+    FF::Codec videoCodec;
+    FF::Graph audioGraph;
+    FF::Graph videoGraph;
+    AVFilterContext *audioIn = nullptr, *audioOut = nullptr; // owned by their graphs
+    AVFilterContext *videoIn = nullptr, *videoOut = nullptr;
+    AVStream *audioStream = nullptr; // borrowed from the format context
+    AVStream *videoStream = nullptr;
+    FF::Packet packet;
+    FF::Frame videoFrame;
+    FF::Frame audioFrame;
 };

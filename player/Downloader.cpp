@@ -1,0 +1,232 @@
+#include "player/Downloader.h"
+
+#include "player/ContentHost.h"
+#include "player/Decoder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QTimer>
+
+Downloader::Downloader(Decoder *owner, QFile *media) : decoder(owner), file(media)
+{
+    moveToThread(this);
+    start(QThread::InheritPriority);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            manager = new QNetworkAccessManager;
+            manager->setAutoDeleteReplies(true);
+        },
+        Qt::QueuedConnection);
+}
+
+Downloader::~Downloader()
+{
+    Stop();
+    // The manager and its replies belong to the downloader thread; they go there.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (reply)
+                reply->disconnect(this);
+            reply = nullptr;
+            delete manager;
+            manager = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    quit();
+    wait();
+}
+
+QString Downloader::Message()
+{
+    QMutexLocker hold(&messageLock);
+    return message;
+}
+
+void Downloader::Say(const QString &text)
+{
+    QMutexLocker hold(&messageLock);
+    message = text;
+}
+
+bool Downloader::Start(const QString &name, qint64 bytes, int mask)
+{
+    error = 0;
+    fileError = 0;
+    requests = 0;
+    stopping = false;
+    ready = false;
+    Say(QString());
+    size = bytes;
+    {
+        QMutexLocker hold(&lock);
+        present = file->size();
+    }
+    if (present >= size) {
+        ready = true;
+        return true;
+    }
+
+    const QStorageInfo volume(file->fileName());
+    const qint64 missing = size - present - (volume.isValid() ? volume.bytesAvailable() : size);
+    if (volume.isValid() && missing > 0) {
+        // Rounded up: telling the learner to free 0 MB for a shortfall under 1 MB helps nobody.
+        const int megabytes = int(qMin<qint64>((missing + 1048575) / 1048576, INT_MAX));
+        throw EX(14, megabytes, volume.displayName() + QChar(0x200E));
+    }
+
+    hosts = ContentHost::Pairs(mask);
+    for (int j = hosts.size() - 1; j > 0; --j)
+        hosts.swapItemsAt(j, QRandomGenerator::global()->bounded(j + 1));
+
+    requestPath = path + name + QLatin1String(".dorv");
+    running = true;
+    QMetaObject::invokeMethod(this, [this] { Download(); }, Qt::QueuedConnection);
+    if (present > 0)
+        ready = true;
+    return ready;
+}
+
+void Downloader::Stop()
+{
+    stopping = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (reply)
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
+void Downloader::Download()
+{
+    const int pairs = hosts.size();
+    if (pairs == 0)
+        return Fail(580);
+    const int k = requests;
+    const QString base = ContentHost::Base(ContentHost::Host(hosts, k));
+    QNetworkRequest request(ContentHost::Stream(base, requestPath, present, k));
+    request.setTransferTimeout(ContentHost::TransferTimeout(k, pairs));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *r = manager->get(request);
+    reply = r;
+    ++requests;
+    const int position = k % pairs;
+    connect(r, &QNetworkReply::readyRead, this, [this, r] { Chunk(r); });
+    connect(r, &QNetworkReply::finished, this, [this, r, base, position, pairs] { Finish(r, base, position, pairs); });
+    if (stopping)
+        r->abort();
+}
+
+void Downloader::Chunk(QNetworkReply *r)
+{
+    if (stopping) {
+        r->abort();
+        return;
+    }
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (r->error() != QNetworkReply::NoError || status > 299) {
+        r->readAll(); // an error body
+        return;
+    }
+    Say(QString());
+    QByteArray data = r->readAll();
+    // Bytes past the item's size are not part of the file we know.
+    if (data.size() > size - present)
+        data.truncate(int(qMax<qint64>(size - present, 0)));
+    if (data.isEmpty())
+        return;
+
+    bool written;
+    {
+        QMutexLocker hold(&lock);
+        written = file->seek(present) && file->write(data) == data.size();
+        if (written)
+            present += data.size();
+        // A short write (the disk filled up in the middle of it) sets no error of its own.
+        else
+            fileError = file->error() != QFileDevice::NoError ? int(file->error()) : int(QFileDevice::WriteError);
+    }
+    if (!written) {
+        stopping = true;
+        error = 13;
+        r->abort();
+        return;
+    }
+    ready = true;
+    decoder->DownloadedNow();
+}
+
+void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int pairs)
+{
+    const int failure = int(r->error());
+    const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!stopping && failure == 0 && r->bytesAvailable() > 0)
+        Chunk(r);
+    reply = nullptr;
+    if (stopping)
+        return End();
+
+    switch (ContentHost::Stream(failure, status)) {
+    case ContentHost::Verdict::Done:
+        if (present >= size)
+            return End();
+        // The host closed normally before the end of the file: ask for the rest.
+        break;
+    case ContentHost::Verdict::DropHost:
+        if (position < hosts.size())
+            hosts.removeAt(position);
+        // Every host redirected: nothing is left to ask.
+        if (hosts.isEmpty())
+            return Fail(580);
+        return Download();
+    case ContentHost::Verdict::Restart: {
+        bool emptied;
+        {
+            QMutexLocker hold(&lock);
+            present = 0;
+            emptied = file->resize(0);
+            if (!emptied)
+                fileError = int(file->error());
+        }
+        if (!emptied)
+            return Fail(13);
+        return Download();
+    }
+    case ContentHost::Verdict::Fail:
+        return Fail(status);
+    case ContentHost::Verdict::Retry:
+        break;
+    }
+
+    if (ContentHost::Failing(requests, pairs))
+        Say(QObject::tr("Error %1 while downloading from %2").arg(failure).arg(base));
+    Backoff(ContentHost::BackoffSteps(requests, pairs));
+}
+
+void Downloader::Backoff(int steps)
+{
+    if (stopping)
+        return End();
+    if (steps == 0)
+        return Download();
+    QTimer::singleShot(50, this, [this, steps] { Backoff(steps - 1); });
+}
+
+void Downloader::Fail(int code)
+{
+    error = code;
+    End();
+}
+
+void Downloader::End()
+{
+    running = false;
+}

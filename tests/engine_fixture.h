@@ -1,0 +1,146 @@
+#pragma once
+// Shared by the playback engine tests: media made with the ffmpeg command, media items built
+// from item-list JSON, and a recorder of the decoder's signals on the test's thread.
+#include "app/Configs.h"
+#include "course/WMedia.h"
+#include "player/Decoder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace Engine {
+
+// Runs ffmpeg; true when it made the file.
+inline bool Make(const QString &path, const QStringList &args)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-y", "-loglevel", "error"} + args + QStringList{path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+// Inputs and output options for Make: lavfi test sources, H.264 with a key frame every second, AAC.
+inline QStringList Picture(const QString &size)
+{
+    return {"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=25"};
+}
+inline QStringList Tone() { return {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"}; }
+inline QStringList H264() { return {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25"}; }
+inline QStringList Aac() { return {"-c:a", "aac", "-b:a", "64k"}; }
+inline QStringList Seconds(int seconds) { return {"-t", QString::number(seconds)}; }
+inline const QStringList FastStart{"-movflags", "+faststart"};
+
+inline QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+inline bool Write(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// A media item as the course pane builds it from the item list.
+inline std::unique_ptr<WMedia> Item(const QString &hex, qint64 size, int mask, const QDir &storage,
+                                    int milliseconds = 4000, qint64 lowSize = 0)
+{
+    const QJsonObject item{{"_id", hex},
+                           {"type", "vid"},
+                           {"stat", 1},
+                           {"name", "Lesson"},
+                           {"time", milliseconds},
+                           {"size", QJsonArray{double(size), double(lowSize)}},
+                           {"cdn", QJsonArray{mask, mask}}};
+    return std::make_unique<WMedia>(1, item, nullptr, nullptr, storage);
+}
+
+// The decoder's signals as they reach the interface thread, in order, with their arrival time.
+class Recorder : public QObject
+{
+public:
+    enum Kind { Started, Downloading, Loading, Playing, Error };
+    struct Event
+    {
+        Kind kind;
+        int a = 0; // width / seconds / second / code
+        int b = 0; // height / afterSeek / sub
+        double fraction = 0;
+        QString text;
+        qint64 at = 0; // ms since the recorder was made
+    };
+
+    explicit Recorder(Decoder *decoder)
+    {
+        clock.start();
+        connect(decoder, &Decoder::Started, this, [this](WMedia *, int w, int h) { Add({Started, w, h}); });
+        connect(decoder, &Decoder::Downloading, this, [this](int s) { Add({Downloading, s}); });
+        connect(decoder, &Decoder::Loading, this, [this](double f, const QString &t) {
+            Event e{Loading};
+            e.fraction = f;
+            e.text = t;
+            Add(e);
+        });
+        connect(decoder, &Decoder::Playing, this, [this](int s, bool after) { Add({Playing, s, after}); });
+        connect(decoder, &Decoder::Error, this, [this](int c, int s, const QString &t) {
+            Event e{Error, c, s};
+            e.text = t;
+            Add(e);
+        });
+    }
+
+    QList<Event> events;
+    QElapsedTimer clock;
+
+    void Add(Event e)
+    {
+        e.at = clock.elapsed();
+        events.append(e);
+    }
+    QList<Event> Of(Kind kind) const
+    {
+        QList<Event> found;
+        for (const Event &e : events)
+            if (e.kind == kind)
+                found.append(e);
+        return found;
+    }
+    int Count(Kind kind) const { return Of(kind).size(); }
+    // Index of the first event of `kind` matching `match`, from `from` on; -1 when none.
+    int Find(Kind kind, const std::function<bool(const Event &)> &match = nullptr, int from = 0) const
+    {
+        for (int i = from; i < events.size(); ++i)
+            if (events[i].kind == kind && (!match || match(events[i])))
+                return i;
+        return -1;
+    }
+    bool Wait(Kind kind, const std::function<bool(const Event &)> &match = nullptr, int ms = 10000, int from = 0)
+    {
+        return QTest::qWaitFor([&] { return Find(kind, match, from) >= 0; }, ms);
+    }
+    QList<int> Positions() const
+    {
+        QList<int> seconds;
+        for (const Event &e : events)
+            if (e.kind == Playing)
+                seconds.append(e.a);
+        return seconds;
+    }
+};
+
+// Ends the engine the way the window does at exit.
+inline void Finish(Decoder &decoder)
+{
+    decoder.Stop(true);
+}
+
+}
