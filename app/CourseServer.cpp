@@ -45,10 +45,22 @@ QString Api(const QString &pattern)
                        QString::fromLatin1(Build::ProductId));
 }
 
+namespace {
+QString &Endpoint()
+{
+    static QString api = Api(QString::fromUtf8(Build::ServerUrl));
+    return api;
+}
+}
+
 const QString &Api()
 {
-    static const QString api = Api(QString::fromUtf8(Build::ServerUrl));
-    return api;
+    return Endpoint();
+}
+
+void SetApi(const QString &pattern)
+{
+    Endpoint() = Api(pattern);
 }
 
 QString Address(const QString &path, const QString &endpoint)

@@ -24,6 +24,9 @@ enum Op : quint8 { OpRefresh = 11, OpExamCheck = 50, OpViewingRecord = 110, OpEx
 QString Api(const QString &pattern);
 // The build's endpoint.
 const QString &Api();
+// Points the program at another server from now on (a test's local server); takes a
+// template like the build setting's.
+void SetApi(const QString &pattern);
 // Another path on the endpoint's server with the same query: `path` goes in front of the
 // first "?" (an endpoint without a query gets `path` appended).
 QString Address(const QString &path, const QString &endpoint = Api());

@@ -3,7 +3,10 @@
 #include "app/Configs.h"
 #include "app/Icon.h"
 #include "course/BButton.h"
+#include "course/WExam.h"
+#include "course/WMedia.h"
 #include "course/WSide.h"
+#include "overlays/MError.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
 #include "view/WFoot.h"
@@ -92,8 +95,22 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     connect(foot->rate->slider, &QSlider::valueChanged, this, &Win::Rate);
     connect(foot->side, &QPushButton::clicked, this, &Win::SideTog);
     connect(main->side, &QPushButton::clicked, this, &Win::SideTog);
+    MError *error = main->error;
+    connect(error->retry, &QPushButton::clicked, this, [this] { Start(lastMedia); });
+    connect(error->redownload, &QPushButton::clicked, this, [this] {
+        WMedia *media = lastMedia;
+        Remove(media);
+        Start(media);
+    });
+    connect(error->exam, &QPushButton::clicked, this, [this] { Start(exam); });
+    connect(error->support, &QPushButton::clicked, this, &Win::Support);
     foot->gain->Set(CONFS->gain, false);
     foot->rate->Set(CONFS->rate, false);
+
+    network->setTransferTimeout(60000);
+    network->setAutoDeleteReplies(true);
+    Uploads();
+    CheckUpdate();
 
     startTimer(1000, Qt::CoarseTimer);
     QApplication::restoreOverrideCursor();
@@ -162,11 +179,6 @@ void Win::Minimise()
     showMinimized();
     setWindowFlag(Qt::FramelessWindowHint, true);
     show();
-}
-
-bool Win::ExamActive()
-{
-    return false; // no exam view can run an attempt yet
 }
 
 void Win::Exit()

@@ -1,5 +1,9 @@
 #pragma once
+#include "app/CourseServer.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QJsonObject>
 #include <QDataStream>
 #include <QFrame>
 #include <QJsonArray>
@@ -12,6 +16,7 @@ class QGridLayout;
 class WContent;
 class WExam;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QSizeGrip;
 class WMain;
 class WMedia;
@@ -45,6 +50,10 @@ public:
     void Exit();
     // True, after telling the learner, while an exam attempt must not be left.
     bool ExamActive();
+    // The course server's clearance for an attempt of an online exam: done(error, wait seconds).
+    void ExamCheck(const QByteArray &examId, const std::function<void(int, int)> &done);
+    // Reports an attempt's outcome and, for a pass, records it in the learner record.
+    void ExamMark(WExam *exam, QByteArray &outcome);
 
     // Course session: opening and closing a course, starting and stopping its items.
     void Course(const QByteArray &lid, const QByteArray &cid);
@@ -61,6 +70,7 @@ public:
     // Server requests and the outbox.
     void Upload(int code, QByteArray body, bool storeOnly);
     void Uploads();
+    void CheckUpdate();
     void Support();
 
     // Session controls.
@@ -88,6 +98,8 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
+    void Refreshed(QNetworkReply *reply);
+    void CloseSpan();
     void Orient();
     void Toggle();
     void TogglePin();
@@ -108,4 +120,24 @@ private:
     Decoder *decoder = nullptr;
     QNetworkAccessManager *network;
     QSqlError dbError;
+
+    // --- the open course
+    bool courseOpen = false;
+    QByteArray lid, cid;
+    QByteArray token;   // opaque credential: sent to the course server, never logged or shown
+    QByteArray stamp;   // server stamp of the last refresh (12 bytes), empty before the first
+    QString contentKey; // a segment of the course's download path
+    QJsonObject learner;
+    QDir storage;
+    // What the refresh reply needs of the stored row.
+    QByteArray storedData;
+    QString storedInfo;
+
+    // --- the item in use
+    WContent *current = nullptr;
+    WMedia *lastMedia = nullptr; // kept after a stop, for Retry and Redownload
+    WExam *exam = nullptr;
+    int lastPosition = 0;
+    int spanStart = 0;
+    QList<CourseServer::VView> spans;
 };

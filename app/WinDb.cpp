@@ -95,6 +95,9 @@ bool Win::InitDb()
         return true; // a newer layout: use it unchanged
     }
     Import(dir);
+    // Per-course data that the course rows have no columns for.
+    QSqlQuery(QStringLiteral("CREATE TABLE IF NOT EXISTS course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, "
+                             "ckey TEXT, learner TEXT, dltoken TEXT, PRIMARY KEY (lid, cid))"));
     return true;
 }
 

@@ -1,14 +1,217 @@
 #include "app/Configs.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "course/WExam.h"
+#include "course/WMedia.h"
 #include "course/WSide.h"
+#include "course/WText.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
 
+#include <BuildConfig.h>
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlQuery>
+
+using namespace CourseServer;
+
+namespace {
+// A course whose row vanished between the listing and the click; shown as its own message.
+constexpr int CourseMissing = 10;
+
+QJsonObject Object(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QJsonArray Array(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).array();
+}
+
+QByteArray Compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray Compact(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+}
+
+void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)
+{
+    if (courseOpen)
+        return;
+    courseOpen = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    side->setEnabled(false);
+    main->Loading(0, QString());
+    QCoreApplication::processEvents();
+
+    QSqlQuery row;
+    row.prepare(QStringLiteral(
+        "SELECT c.data, c.info, c.path, c.sync, e.token, e.stamp, e.ckey, e.learner FROM courses c "
+        "LEFT JOIN course_extras e ON e.lid = c.lid AND e.cid = c.cid WHERE c.lid = ? AND c.cid = ?"));
+    row.addBindValue(courseLid);
+    row.addBindValue(courseCid);
+    if (!row.exec()) {
+        DbError(row.lastError()); // the only way on is the reset it offers
+        return;
+    }
+    if (!row.next()) {
+        CourseLoad(CourseMissing, 0, tr("Course Missing."));
+        return;
+    }
+    lid = courseLid;
+    cid = courseCid;
+    storedData = row.value(0).toByteArray();
+    storedInfo = row.value(1).toString();
+    storage = QDir(row.value(2).toString());
+    const qint64 sync = row.value(3).toLongLong();
+    token = row.value(4).toByteArray();
+    stamp = row.value(5).toByteArray();
+    contentKey = row.value(6).toString();
+    learner = Object(row.value(7).toByteArray());
+
+    QNetworkReply *reply = network->post(PostRequest(), RefreshBody(token, lid, cid, sync, stamp));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { Refreshed(reply); });
+}
+
+void Win::Refreshed(QNetworkReply *reply)
+{
+    const int status = Status(reply);
+    if (status >= 300) {
+        CourseLoad(status, 0, QString());
+        return;
+    }
+    QJsonObject document = Object(storedInfo.toUtf8());
+    QJsonArray items = Array(storedData);
+
+    const QString path = QString::fromLatin1(Build::ContentDomain) + QString::fromLatin1(lid.toHex()) +
+                         QLatin1Char('/') + contentKey + QLatin1Char('/') + QString::fromLatin1(cid.toHex()) +
+                         QLatin1Char('/');
+    storage.mkpath(QStringLiteral("data"));
+
+    if (reply->error() == QNetworkReply::NoError) {
+        const RefreshReply answer = ParseRefresh(reply->readAll());
+        // A reply that is no JSON object is treated like no reply: the stored course opens.
+        if (answer.ok) {
+            // A missing or short "sec" keeps the stamp we have, so the next refresh still echoes it.
+            if (!answer.stamp.isEmpty())
+                stamp = answer.stamp;
+            if (answer.course) {
+                document = answer.info;
+                items = answer.data;
+                QSqlQuery update;
+                update.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
+                update.addBindValue(QString::fromUtf8(Compact(document)));
+                update.addBindValue(Compact(items));
+                update.addBindValue(answer.sync);
+                update.addBindValue(lid);
+                update.addBindValue(cid);
+                update.exec();
+            }
+            learner = answer.learner;
+            QSqlQuery extras;
+            extras.prepare(QStringLiteral("INSERT INTO course_extras (lid, cid, stamp, learner) VALUES (?, ?, ?, ?) "
+                                          "ON CONFLICT (lid, cid) DO UPDATE SET stamp = excluded.stamp, "
+                                          "learner = excluded.learner"));
+            extras.addBindValue(lid);
+            extras.addBindValue(cid);
+            extras.addBindValue(stamp);
+            extras.addBindValue(Compact(learner));
+            extras.exec();
+        }
+    }
+
+    decoder->Open(storage, path);
+    QCoreApplication::processEvents();
+    side->Course(storage, document, items, learner);
+    CourseLoad(0, 0, QString());
+
+    const QString cover = document.value(QStringLiteral("img")).toString();
+    const QDir data(storage.absoluteFilePath(QStringLiteral("data")));
+    Image(cover, [this, cover, data] { main->Open(cover, data); });
+    Images(items);
+
+    QSqlQuery last;
+    last.prepare(QStringLiteral("UPDATE courses SET last = ? WHERE lid = ? AND cid = ?"));
+    last.addBindValue(QDateTime::currentMSecsSinceEpoch());
+    last.addBindValue(lid);
+    last.addBindValue(cid);
+    last.exec();
+}
+
+void Win::CourseLoad(int code, int sub, const QString &text)
+{
+    QCoreApplication::processEvents();
+    if (code != 0) {
+        main->Error(code, sub, text);
+        courseOpen = false;
+    }
+    QApplication::restoreOverrideCursor();
+    side->setEnabled(true);
+    QCoreApplication::processEvents();
+}
+
+void Win::Close(int code, int sub, const QString &text)
+{
+    if (!courseOpen || (code == 0 && ExamActive()))
+        return;
+    Stop(false);
+    courseOpen = false;
+    if (code != 0)
+        main->Error(code, sub, text);
+    else
+        main->Logo();
+    side->Home();
+}
+
+void Win::Start(WContent *item)
+{
+    if (!item || item == current || decoder->pending > 1 || ExamActive())
+        return;
+    Stop(false);
+    main->Loading(0, QString());
+
+    exam = item->prerequisite;
+    if (exam && !exam->passed) {
+        main->Error(5, 0, QString());
+        return;
+    }
+    current = item;
+    item->Mark(true);
+    switch (item->type) {
+    case WContent::MEDIA:
+        lastMedia = static_cast<WMedia *>(item);
+        side->PauseDownloads(true, item->id);
+        decoder->Start(lastMedia);
+        break;
+    case WContent::TEXT:
+        main->Text(static_cast<WText *>(item));
+        break;
+    case WContent::EXAM:
+        exam = static_cast<WExam *>(item);
+        main->Exam(exam);
+        break;
+    }
+}
+
+void Win::CloseSpan()
+{
+    if (lastPosition - spanStart > 5)
+        spans.append(Span(spanStart, lastPosition));
+}
 
 void Win::Stop(bool final)
 {
@@ -17,9 +220,52 @@ void Win::Stop(bool final)
     main->foot->Play(playing);
     PreventSleep(playing);
     main->Stop();
+
+    bool ended = false;
+    if (current) {
+        current->Mark(false);
+        if (current->type == WContent::MEDIA) {
+            CloseSpan();
+            const int position = lastPosition;
+            spanStart = lastPosition = 0;
+            main->foot->Playing(0);
+            if (!spans.isEmpty()) {
+                Upload(-1, ViewingPayload(current->id, spans), final);
+                spans.clear();
+            }
+            QSqlQuery remember;
+            remember.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
+            remember.addBindValue(current->id);
+            remember.addBindValue(position);
+            remember.exec();
+            decoder->Stop(final);
+            ended = final;
+            side->PauseDownloads(false, QByteArray());
+        }
+    }
     // The decoder thread must end before the window goes, whatever was current.
-    if (final)
+    if (final && !ended)
         decoder->Stop(true);
+    current = nullptr;
+    exam = nullptr;
+}
+
+void Win::Remove(WMedia *media)
+{
+    if (!media)
+        return;
+    if (media == lastMedia)
+        Stop(false);
+    const QString hex = media->Hex();
+    QFile::remove(media->storage.absoluteFilePath(hex + QStringLiteral(".dorv")));
+    QFile::remove(media->storage.absoluteFilePath(hex + QStringLiteral("L.dorv")));
+}
+
+void Win::Download(const WMedia *media, int variant)
+{
+    if (!media || variant < 0 || variant > 1)
+        return;
+    side->AddDownload(lid, cid, media->id, variant, media->size[variant], media->title);
 }
 
 void Win::Jump(int seconds)
@@ -46,42 +292,39 @@ void Win::Rate(int position)
     }
 }
 
-void Win::Error(int, int, const QString &)
+void Win::Error(int code, int sub, const QString &text)
 {
     Stop(false);
     side->show();
     main->Side(true);
+    main->Error(code, sub, text);
 }
 
-void Win::Started(WMedia *, int, int)
+void Win::Started(WMedia *media, int width, int height)
 {
+    main->Started(media, width, height);
 }
 
-void Win::Downloading(int)
+void Win::Downloading(int seconds)
 {
+    main->foot->Downloading(seconds);
 }
 
-void Win::Playing(int position, bool)
+void Win::Playing(int position, bool jumped)
 {
-    if (position == -1 || position == -2) {
-        main->Controls(true);
-        playing = decoder->Play(position == -1 ? 1 : 0);
-        main->foot->Play(playing);
-        PreventSleep(playing);
-        side->show();
-        main->Side(true);
+    if (position >= 0) {
+        if (jumped) {
+            CloseSpan();
+            spanStart = position;
+        }
+        lastPosition = position;
+        main->foot->Playing(position);
+        return;
     }
+    main->Controls(true);
+    playing = decoder->Play(position == -1 ? 1 : 0);
+    main->foot->Play(playing);
+    PreventSleep(playing);
+    side->show();
+    main->Side(true);
 }
-
-// Filled in by the course session work; declared now so the panes can call them.
-void Win::Course(const QByteArray &, const QByteArray &) {}
-void Win::CourseLoad(int, int, const QString &) {}
-void Win::Close(int, int, const QString &) {}
-void Win::Start(WContent *) {}
-void Win::Remove(WMedia *) {}
-void Win::Download(const WMedia *, int) {}
-void Win::Image(const QString &, const std::function<void()> &) {}
-void Win::Images(const QJsonArray &) {}
-void Win::Upload(int, QByteArray, bool) {}
-void Win::Uploads() {}
-void Win::Support() {}

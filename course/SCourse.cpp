@@ -1,56 +1,38 @@
 #include "course/SCourse.h"
 
+#include "course/LElide.h"
 #include "course/WExam.h"
+#include "overlays/WLoad.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
 #include "course/WText.h"
 
 #include <QLabel>
 #include <QScrollArea>
-#include <QScroller>
+#include <QTimer>
 #include <QSet>
 #include <QVBoxLayout>
 
-SCourse::SCourse(SDownloads *, QWidget *parent) : QWidget(parent)
+SCourse::SCourse(SDownloads *)
 {
-    hide();
-    setLayoutDirection(Qt::RightToLeft);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    title = new QLabel;
-    title->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(title);
-
-    scroll = new QScrollArea;
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    content = new QWidget;
-    scroll->setWidget(content);
-    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
-    root->addWidget(scroll);
 }
 
 void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJsonArray &items,
                      const QJsonObject &learner)
 {
-    title->setText(title->fontMetrics().elidedText(document.value(QLatin1String("name")).toString(),
-                                                   Qt::ElideRight, 220));
+    title->SetText(document.value(QLatin1String("name")).toString());
 
-    // Taken out first: the scroll area would delete it at once, possibly under a click that
-    // is still being handled by one of its rows.
-    QWidget *old = scroll->takeWidget();
-    if (old) {
-        old->hide();
-        old->deleteLater();
-    }
+    // A filter typed for the previous course means nothing for this one.
+    CloseSearch();
+    timer->stop();
+    spinner->Hide();
+    scroll->show();
+
+    // Built outside the scroll area, which lays the rows out once when it takes them.
     tops.clear();
     contents.clear();
-    content = new QWidget;
-    auto *list = new QVBoxLayout(content);
+    QWidget *fresh = new QWidget;
+    auto *list = new QVBoxLayout(fresh);
     list->setSpacing(0);
     list->setContentsMargins(0, 0, 0, 10);
 
@@ -102,7 +84,7 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
     }
     list->addStretch();
 
-    scroll->setWidget(content);
+    Renew(fresh);
     show();
 }
 

@@ -2,24 +2,21 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QList>
-#include <QWidget>
+#include "course/WPane.h"
 
-class QLabel;
-class QScrollArea;
-class QVBoxLayout;
+#include <QList>
+
 class SDownloads;
 class WContent;
 class WSearch;
 
 // The course contents pane: the open course's segments and items, built anew at every opening.
-// The title label, scroll area and content widget are the parts a pane frame provides.
-class SCourse : public QWidget
+class SCourse : public WSPane
 {
     Q_OBJECT
 public:
     // The downloads pane is not needed here; the pane is created hidden.
-    explicit SCourse(SDownloads *downloads = nullptr, QWidget *parent = nullptr);
+    explicit SCourse(SDownloads *downloads = nullptr);
 
     // Builds the rows from the stored pieces of a course and shows the pane. The objects of
     // the previous course are scheduled for deletion.
@@ -27,16 +24,12 @@ public:
                 const QJsonObject &learner);
 
     // Filters the rows; the query is lower case, empty shows everything.
-    void Search(const QString &query);
+    void Search(const QString &query) override;
 
     // What the last Course built: segments and top-level rows in order, and every content item
     // in item-list order.
     const QList<WSearch *> &Tops() const { return tops; }
     const QList<WContent *> &Contents() const { return contents; }
-
-    QLabel *title;
-    QScrollArea *scroll;
-    QWidget *content;
 
 private:
     QList<WSearch *> tops;

@@ -1,19 +1,31 @@
 #include "course/WContent.h"
 
 #include "app/Icon.h"
+#include "app/Win.h"
+#include "course/LElide.h"
+#include "course/WSegment.h"
 
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTime>
 #include <QVBoxLayout>
 
+Win *WinOf(const QWidget *widget)
+{
+    return qobject_cast<Win *>(widget->window());
+}
+
 bool HasVisibleText(const QString &html)
 {
+    if (html.isEmpty())
+        return false; // the common case, and parsing is the slow part of building a row
     const QString text = QTextDocumentFragment::fromHtml(html).toPlainText();
     return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
 }
@@ -68,12 +80,11 @@ WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam
     row->setSpacing(0);
     box->addWidget(rowWidget);
 
-    nameLabel = new QLabel;
-    nameLabel->setObjectName(QStringLiteral("name"));
     // The mark keeps the number at the start of a right-to-left line.
-    nameLabel->setText(QChar(0x200F)
-                       + nameLabel->fontMetrics().elidedText(
-                           QString::number(number) + QStringLiteral(". ") + title, Qt::ElideRight, 210));
+    auto *label = new LElide(210, QString(QChar(0x200F)));
+    label->setObjectName(QStringLiteral("name"));
+    label->SetText(QString::number(number) + QStringLiteral(". ") + title);
+    nameLabel = label;
     nameLabel->setToolTip(title);
     row->addWidget(nameLabel);
     row->addStretch();
@@ -112,4 +123,28 @@ bool WContent::Search(const QString &query)
     const bool shown = query.isEmpty() || name.contains(query) || desc.contains(query);
     setVisible(shown);
     return shown;
+}
+
+void WContent::Mark(bool current)
+{
+    setStyleSheet(current ? QStringLiteral("WContent {background: #223333} #name {font-weight: bold} "
+                                           "#desc, #time, #name {color: #FFF}")
+                          : QString());
+    if (descLabel)
+        descLabel->setVisible(current);
+    if (!segment)
+        return;
+    WSHead *head = segment->head;
+    head->toggle = !current;
+    head->opacity->setOpacity(current ? 0.3 : 0.999);
+    if (current)
+        segment->Open(true);
+}
+
+void WContent::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (Win *win = WinOf(this))
+        win->Start(this);
 }

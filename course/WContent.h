@@ -6,6 +6,8 @@
 #include <QString>
 
 class QLabel;
+class QMouseEvent;
+class Win;
 class WExam;
 class WSegment;
 
@@ -26,6 +28,9 @@ public:
     // Visible when the query is empty or is part of the lower-case name or description.
     bool Search(const QString &query) override;
 
+    // Highlights the item in use: bold name, its description shown, its segment held open.
+    void Mark(bool current);
+
     // Inherited: `name` (lower case) and `desc` (lower case, markup included).
     TYPE type;
     int duration;  // seconds; a WExam holds its time limit in minutes here
@@ -36,6 +41,9 @@ public:
     int number;                  // display number
 
 protected:
+    // A left click opens a text page or an exam; media rows handle clicks in event().
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
     QLabel *nameLabel;
     QLabel *timeLabel = nullptr;
     QLabel *iconLabel;
@@ -43,3 +51,6 @@ protected:
 
 // Whether an HTML fragment shows any text once white space is dropped.
 bool HasVisibleText(const QString &html);
+
+// The main window a row is shown in; null while the row stands outside one (tests).
+Win *WinOf(const QWidget *widget);

@@ -1,8 +1,17 @@
 #include "course/WMedia.h"
 
+#include "app/Configs.h"
+#include "app/WDialog.h"
+#include "app/Win.h"
 #include "course/ISection.h"
+#include "course/WAction.h"
 
+#include <QFileInfo>
+#include <QGestureEvent>
 #include <QJsonArray>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTapAndHoldGesture>
 
 WMedia::WMedia(int number, const QJsonObject &item, WSegment *segment, WExam *prerequisite,
                const QDir &storage)
@@ -21,9 +30,79 @@ WMedia::WMedia(int number, const QJsonObject &item, WSegment *segment, WExam *pr
     for (const QJsonValue &section : item.value(QLatin1String("items")).toArray())
         if (section.isObject())
             sections.append(new ISection(section.toObject()));
+    grabGesture(Qt::TapAndHoldGesture);
 }
 
 WMedia::~WMedia()
 {
     qDeleteAll(sections);
+}
+
+bool WMedia::event(QEvent *event)
+{
+    if (!isEnabled())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (Win *win = WinOf(this))
+                win->Start(this);
+            return true;
+        }
+        if (mouse->button() == Qt::RightButton) {
+            Menu(mapToGlobal(mouse->pos()));
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Gesture: {
+        auto *hold = static_cast<QTapAndHoldGesture *>(
+            static_cast<QGestureEvent *>(event)->gesture(Qt::TapAndHoldGesture));
+        if (hold && hold->state() == Qt::GestureStarted)
+            Menu(hold->position().toPoint());
+        return true;
+    }
+    default:
+        return WContent::event(event);
+    }
+}
+
+int WMedia::Variant() const
+{
+    return CONFS && CONFS->low && size[1] != 0 ? 1 : 0;
+}
+
+QString WMedia::File(int variant) const
+{
+    return storage.filePath(Hex() + (variant ? QStringLiteral("L.dorv") : QStringLiteral(".dorv")));
+}
+
+void WMedia::Menu(const QPoint &globalPosition)
+{
+    const int low = Variant();
+    const QFileInfo file(File(low));
+    QMenu menu(this);
+    if ((file.exists() ? file.size() : 0) < size[low]) {
+        auto *add = new WAction(tr("Add to Download List"), &menu);
+        connect(add, &QAction::triggered, this, [this, low] {
+            if (Win *win = WinOf(this))
+                win->Download(this, low);
+        });
+        menu.addAction(add);
+    }
+    if (file.exists()) {
+        auto *remove = new WAction(tr("Delete File"), &menu);
+        connect(remove, &QAction::triggered, this, [this] {
+            (new WDialog(this))
+                ->Button(tr("Cancel"))
+                ->Button(tr("Delete File"), [this] {
+                    if (Win *win = WinOf(this))
+                        win->Remove(this);
+                })
+                ->Message(tr("Delete %1 File?").arg(title.toHtmlEscaped()));
+        });
+        menu.addAction(remove);
+    }
+    menu.exec(globalPosition);
 }

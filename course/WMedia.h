@@ -15,6 +15,17 @@ public:
            const QDir &storage);
     ~WMedia() override;
 
+    // Left click starts the item, right click or tap-and-hold opens Menu.
+    bool event(QEvent *event) override;
+    // "Add to Download List" while the chosen file is short of its size, "Delete File" while
+    // it exists.
+    void Menu(const QPoint &globalPosition);
+
+    // 1 for the low-complexity file (chosen with "vlow" when the item has one), else 0.
+    int Variant() const;
+    // The path of a variant's file in the storage folder.
+    QString File(int variant) const;
+
     bool audio;
     QString title; // the name as written in the document
     QString img;

@@ -1,6 +1,7 @@
 #include "course/WSegment.h"
 
 #include "app/Icon.h"
+#include "course/LElide.h"
 #include "course/WContent.h"
 
 #include <QGraphicsOpacityEffect>
@@ -17,9 +18,9 @@ WSHead::WSHead(WSegment *segment, const QString &name) : segment(segment)
     box->setContentsMargins(15, 15, 15, 0);
     box->setSpacing(0);
 
-    auto *label = new QLabel;
+    auto *label = new LElide(210);
     label->setObjectName(QStringLiteral("name"));
-    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 210));
+    label->SetText(name);
     label->setToolTip(name);
     box->addWidget(label);
     box->addStretch();
@@ -41,9 +42,7 @@ void WSHead::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!toggle || event->button() != Qt::LeftButton)
         return;
-    segment->expanded = !segment->expanded;
-    segment->body->setVisible(segment->expanded);
-    Expand(segment->expanded);
+    segment->Open(!segment->expanded);
 }
 
 WSegment::WSegment(const QJsonObject &item)
@@ -51,13 +50,12 @@ WSegment::WSegment(const QJsonObject &item)
     name = item.value(QLatin1String("name")).toString();
     desc = item.value(QLatin1String("desc")).toString();
 
-    auto *box = new QVBoxLayout(this);
+    box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     head = new WSHead(this, name);
     box->addWidget(head);
     body = new QWidget;
-    box->addWidget(body);
 
     bodyBox = new QVBoxLayout(body);
     bodyBox->setContentsMargins(0, 7, 0, 7);
@@ -74,6 +72,21 @@ WSegment::WSegment(const QJsonObject &item)
 
     body->hide();
     head->Expand(false);
+}
+
+WSegment::~WSegment()
+{
+    if (!body->parent())
+        delete body;
+}
+
+void WSegment::Open(bool open)
+{
+    if (open && !body->parent())
+        box->addWidget(body); // stays hidden until shown below
+    expanded = open;
+    body->setVisible(open);
+    head->Expand(open);
 }
 
 void WSegment::Add(WContent *content)

@@ -37,6 +37,10 @@ class WSegment : public WSearch
     Q_OBJECT
 public:
     explicit WSegment(const QJsonObject &item);
+    ~WSegment() override;
+
+    // Expands (shows the body) or collapses the segment.
+    void Open(bool open);
 
     // Appends a content row to the body.
     void Add(WContent *content);
@@ -48,10 +52,13 @@ public:
 
     bool expanded = false;
     WSHead *head;
+    // Joins the segment's widget tree when first opened: styling and laying out the rows of
+    // every collapsed segment is most of the cost of opening a large course.
     QWidget *body;
     QLabel *descLabel = nullptr;
 
 private:
+    QVBoxLayout *box;
     QVBoxLayout *bodyBox;
     QList<WContent *> rows;
 };

@@ -1,19 +1,91 @@
 #include "course/WSide.h"
 
 #include "app/Win.h"
+#include "course/BButton.h"
+#include "course/SCourse.h"
+#include "course/SCourses.h"
+#include "downloads/SDownloads.h"
 #include "settings/SSettings.h"
 
 #include <QVBoxLayout>
 
 WSide::WSide(Win *window) : QFrame(window), win(window)
 {
+    setObjectName(QStringLiteral("side"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setFixedWidth(350);
+    setMinimumHeight(0);
     box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
+
+    courses = new SCourses(window);
+    box->addWidget(courses);
+    Home();
 }
 
 void WSide::Init()
 {
-    settings = new SSettings(this);
+    connect(courses->download, &QPushButton::clicked, this, &WSide::Download);
+    connect(courses->setting, &QPushButton::clicked, this, &WSide::Setting);
+
+    downloads = new SDownloads;
+    box->addWidget(downloads);
+    connect(downloads->back, &QPushButton::clicked, this, &WSide::Home);
+
+    settings = new SSettings(downloads); // creates the settings store CONFS
     box->addWidget(settings);
+    connect(settings->back, &QPushButton::clicked, this, &WSide::Home);
+
+    contents = new SCourse(downloads);
+    box->addWidget(contents);
+    // The controller closes the course and, unless an exam is under way, comes back to Home.
+    connect(contents->back, &QPushButton::clicked, this, [this] { win->Close(0, 0, QString()); });
+}
+
+void WSide::Home()
+{
+    for (QWidget *pane : {static_cast<QWidget *>(contents), static_cast<QWidget *>(settings),
+                          static_cast<QWidget *>(downloads)})
+        if (pane)
+            pane->hide();
+    courses->hide();
+    courses->Show();
+}
+
+void WSide::Download()
+{
+    win->Logo();
+    courses->hide();
+    downloads->show();
+}
+
+void WSide::Setting()
+{
+    win->Logo();
+    courses->hide();
+    downloads->hide();
+    settings->show();
+}
+
+void WSide::Course(const QDir &storage, const QJsonObject &document, const QJsonArray &items,
+                   const QJsonObject &learner)
+{
+    courses->Hide();
+    settings->hide();
+    downloads->hide(); // a course opens from the list, but never leave two panes on screen
+    contents->Course(storage, document, items, learner);
+}
+
+void WSide::PauseDownloads(bool paused, const QByteArray &mid)
+{
+    if (downloads)
+        downloads->Pause(paused, mid);
+}
+
+void WSide::AddDownload(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid, int low, qint64 size,
+                        const QString &name)
+{
+    if (downloads)
+        downloads->Add(lid, cid, mid, low, size, name);
 }

@@ -4,6 +4,10 @@
 <context>
     <name>Win</name>
     <message>
+        <source>Course Missing.</source>
+        <translation>این دوره دیگر در کتابخانه نیست.</translation>
+    </message>
+    <message>
         <source>DB %1 Error.</source>
         <translation>خطای %1 هنگام دسترسی به پایگاه داده روی داد. لطفا برنامه را ریست کنید.</translation>
     </message>
@@ -33,6 +37,10 @@
 </context>
 <context>
     <name>SCourses</name>
+    <message>
+        <source>Courses Empty.</source>
+        <translation>هنوز دوره‌ای در برنامه ثبت نشده است.</translation>
+    </message>
     <message>
         <source>Courses List</source>
         <translation>لیست دورهها</translation>

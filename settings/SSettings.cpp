@@ -2,9 +2,11 @@
 
 #include "app/Configs.h"
 
-SSettings::SSettings(QWidget *parent) : QWidget(parent)
+#include "course/LElide.h"
+
+SSettings::SSettings(SDownloads *downloads) : downloads(downloads)
 {
-    hide();
     if (!CONFS)
         CONFS = new Configs; // lives for the whole process
+    title->SetText(tr("Settings"));
 }

@@ -1,10 +1,14 @@
 #include "view/WFoot.h"
 
 #include "course/BButton.h"
+#include "course/ISection.h"
+#include "course/WMedia.h"
+#include "view/LTime.h"
 #include "view/WSlider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 WFoot::WFoot(QWidget *parent) : QFrame(parent)
@@ -19,13 +23,26 @@ WFoot::WFoot(QWidget *parent) : QFrame(parent)
 
     auto *info = new QHBoxLayout;
     info->setContentsMargins(10, 0, 10, 5);
+    time = new LTime;
+    info->addWidget(time, 0, Qt::AlignBottom);
+    auto *names = new QVBoxLayout;
+    names->setContentsMargins(0, 0, 0, 0);
+    names->setSpacing(0);
     title = new QLabel;
     title->setStyleSheet(QStringLiteral("QLabel {font-size: 17px; font-weight: bold}"));
-    info->addWidget(title);
+    section = new QLabel;
+    section->setStyleSheet(QStringLiteral("QLabel {font-size: 13px; font-weight: bold}"));
+    section->hide();
+    names->addWidget(title);
+    names->addWidget(section);
+    info->addLayout(names);
     box->addLayout(info);
 
     seek = new WSlider(0, 0, 0);
+    seek->Limit(0);
     seek->setTracking(false);
+    connect(seek, &QSlider::sliderPressed, this, [this] { dragging = true; });
+    connect(seek, &QSlider::sliderReleased, this, [this] { dragging = false; });
     box->addWidget(seek);
 
     auto *buttons = new QHBoxLayout;
@@ -44,7 +61,63 @@ WFoot::WFoot(QWidget *parent) : QFrame(parent)
     box->addLayout(buttons);
 }
 
+void WFoot::Started(WMedia *media)
+{
+    Forget();
+    sections = &media->sections;
+    // The sections belong to the course's rows, which a new course replaces.
+    itemGone = connect(media, &QObject::destroyed, this, &WFoot::Forget);
+    {
+        const QSignalBlocker block(seek);
+        seek->setMaximum(media->duration);
+        seek->setValue(0);
+        seek->Limit(0);
+        seek->Sections(sections);
+    }
+    title->setText(title->fontMetrics().elidedText(media->title, Qt::ElideRight, 300));
+    section->hide();
+    time->Total(media->duration);
+}
+
+void WFoot::Forget()
+{
+    disconnect(itemGone);
+    sections = nullptr;
+    shown = nullptr;
+    seek->Sections(nullptr);
+}
+
 void WFoot::Play(bool playing)
 {
     play->setIcon(playing ? pauseIcon : playIcon);
+}
+
+void WFoot::Playing(int second)
+{
+    if (!dragging) {
+        const QSignalBlocker block(seek);
+        seek->setValue(second);
+    }
+    time->Playing(second);
+    if (!sections || sections->isEmpty())
+        return;
+    const ISection *current = nullptr;
+    for (const ISection *candidate : *sections) {
+        if (candidate->time > second)
+            break;
+        current = candidate;
+    }
+    if (!current) {
+        section->hide();
+        shown = nullptr;
+    } else if (current != shown) {
+        section->setText(section->fontMetrics().elidedText(current->name, Qt::ElideRight, 300));
+        section->show();
+        shown = current;
+    }
+}
+
+void WFoot::Downloading(int seconds)
+{
+    seek->Limit(seconds);
 }

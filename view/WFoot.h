@@ -1,20 +1,34 @@
 #pragma once
 #include <QFrame>
 #include <QIcon>
+#include <QList>
+#include <QMetaObject>
 
 class BButton;
+class ISection;
+class LTime;
 class QLabel;
 class WGain;
+class WMedia;
 class WRate;
 class WSlider;
 
-// The control bar at the bottom of the player view.
+// The control bar at the bottom of the player view: title, section and time of the item,
+// the seek slider and the play, volume, rate and side-bar controls. It only shows and emits;
+// the main window connects the buttons and sliders.
 class WFoot : public QFrame
 {
     Q_OBJECT
 public:
     explicit WFoot(QWidget *parent);
+    void Started(WMedia *media);
     void Play(bool playing);
+    void Playing(int second);
+    void Downloading(int seconds);
+
+    QLabel *TitleLabel() const { return title; }
+    QLabel *SectionLabel() const { return section; }
+    LTime *Time() const { return time; }
 
     BButton *side;
     BButton *play;
@@ -23,7 +37,16 @@ public:
     WGain *gain;
 
 private:
+    // Drops the item's sections, before they go with the item.
+    void Forget();
+
+    bool dragging = false;                 // the seek handle is held
+    QList<ISection *> *sections = nullptr; // the item's, not owned
+    const ISection *shown = nullptr;       // the section whose name is up
+    QMetaObject::Connection itemGone;
+    LTime *time;
     QIcon playIcon{QStringLiteral(":/img/play.svg")};
     QIcon pauseIcon{QStringLiteral(":/img/pause.svg")};
     QLabel *title;
+    QLabel *section;
 };

@@ -7,6 +7,8 @@
 
 WLogo::WLogo(QWidget *parent) : QWidget(parent)
 {
+    // A plain QWidget paints its style-sheet background only when asked to.
+    setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("background: #000"));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

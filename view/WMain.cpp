@@ -1,9 +1,19 @@
 #include "view/WMain.h"
 
+#include "app/Configs.h"
 #include "course/BButton.h"
+#include "course/WMedia.h"
+#include "overlays/MError.h"
+#include "overlays/MImage.h"
+#include "overlays/MLoad.h"
+#include "overlays/MText.h"
+#include "view/MVideoC.h"
+#include "view/MVideoG.h"
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WLogo.h"
+
+#include <QDir>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -20,10 +30,17 @@ WMain::WMain()
 
 void WMain::Init()
 {
+    image = new MImage(this);
+    load = new MLoad(this);
+    // MExam is created here, once it exists, so that it stacks above the loading overlay.
+    text = new MText(this);
+
     side = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34);
     side->setParent(this);
     side->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));
     side->hide();
+
+    error = new MError(this);
     foot = new WFoot(this);
     logo->raise();
     head->raise();
@@ -34,18 +51,88 @@ void WMain::Init()
     resizeEvent(nullptr);
 }
 
+void WMain::Open(const QString &imageName, const QDir &dataFolder)
+{
+    load->Hide();
+    image->Init(dataFolder);
+    defaultImage = imageName;
+    image->Show(imageName);
+
+    const bool wantGpu = CONFS && CONFS->gpu;
+    const bool nowHardware = CONFS && CONFS->hardware;
+    const int nowQuality = CONFS ? CONFS->quality.load() : 1;
+    if (video && gpu == wantGpu && hardware == nowHardware && quality == nowQuality)
+        return;
+    delete video;
+    if (wantGpu)
+        video = new MVideoG(this);
+    else
+        video = new MVideoC(this);
+    gpu = wantGpu;
+    hardware = nowHardware;
+    quality = nowQuality;
+    resizeEvent(nullptr);
+}
+
+void WMain::Started(WMedia *media, int width, int height)
+{
+    controls = true;
+    pictureWidth = width;
+    pictureHeight = height;
+    foot->Started(media);
+    load->Hide();
+    image->hide();
+    if (media->audio)
+        image->Show(media->img.isEmpty() ? defaultImage : media->img);
+    else if (video)
+        video->Show(width, height);
+    Controls(true);
+    resizeEvent(nullptr);
+}
+
+void WMain::Error(int code, int sub, const QString &message)
+{
+    HideAll();
+    error->Show(code, sub, message);
+}
+
+void WMain::Text(WText *page)
+{
+    HideAll();
+    side->show();
+    text->Show(page);
+    Controls(true);
+}
+
+void WMain::Exam(WExam *)
+{
+    HideAll();
+    side->show();
+    Controls(true);
+}
+
 void WMain::HideAll()
 {
     controls = false;
-    if (foot)
-        foot->hide();
-    if (side)
-        side->hide();
+    if (!initialised)
+        return;
+    load->Hide();
+    error->hide();
+    if (exam)
+        exam->hide();
+    text->hide();
+    image->hide();
+    foot->hide();
+    side->hide();
+    if (video)
+        video->Show(0, 0);
 }
 
 void WMain::Stop()
 {
     HideAll();
+    if (initialised)
+        image->Show(defaultImage);
 }
 
 void WMain::Logo()
@@ -56,13 +143,21 @@ void WMain::Logo()
 
 void WMain::Paint(AVFrame *frame)
 {
-    // Pictures are owned by the receiver; there is no surface to hand them to yet.
-    av_frame_free(&frame);
+    if (video)
+        video->Paint(frame);
+    else
+        av_frame_free(&frame); // a picture before any course opened: ours to drop
+    if (initialised)
+        load->Hide();
 }
 
-void WMain::Loading(double, const QString &)
+void WMain::Loading(double fraction, const QString &message)
 {
     logo->hide();
+    if (!initialised)
+        return;
+    error->hide();
+    load->Show(fraction, message);
 }
 
 void WMain::Controls(bool active)
@@ -75,7 +170,7 @@ void WMain::Controls(bool active)
         return;
     }
     foot->setVisible(active && controls);
-    if (!head->isHidden() == active)
+    if (head->isHidden() != active)
         return;
     head->setVisible(active);
     setCursor(!active && window()->isFullScreen() ? Qt::BlankCursor : Qt::ArrowCursor);
@@ -109,6 +204,21 @@ void WMain::resizeEvent(QResizeEvent *)
     head->setFixedWidth(w);
     if (!initialised)
         return;
+    if (video && w > 0 && h > 0) {
+        // An item without a known picture size (audio) leaves the surface the whole area.
+        const int pw = pictureWidth > 0 && pictureHeight > 0 ? pictureWidth : w;
+        const int ph = pictureWidth > 0 && pictureHeight > 0 ? pictureHeight : h;
+        const int fw = qRound(double(h) * pw / ph);
+        const int fh = qRound(double(w) * ph / pw);
+        if (h < fh)
+            video->Size(QPoint((w - fw) / 2, 0), QSize(fw, h));
+        else
+            video->Size(QPoint(0, (h - fh) / 2), QSize(w, fh));
+    }
+    for (QWidget *layer : {static_cast<QWidget *>(load), exam, static_cast<QWidget *>(text),
+                           static_cast<QWidget *>(image), static_cast<QWidget *>(error)})
+        if (layer)
+            layer->setFixedSize(w, h);
     side->move(w - 48, h - 48);
     foot->move(0, h - foot->height());
     foot->setFixedWidth(w);

@@ -3,32 +3,59 @@
 #include <QWidget>
 
 class BButton;
+class MError;
+class MImage;
+class MLoad;
+class MText;
+class MVideo;
+class QDir;
+class WExam;
+class WMedia;
+class WText;
 class WFoot;
 class WHead;
 class WLogo;
 struct AVFrame;
 
-// The player area: stacks the start screen, the bars and (as they are added) the video
-// surface and overlays, decides which are visible and lays them out.
+// The player area. It stacks, bottom to top: the video surface, the still image, the loading
+// overlay, the exam view, the text view, the side-bar toggle, the error overlay, the control
+// bar, the start screen and the title bar; decides which of them show, lays them out, fits the
+// surface to the picture and hides the bars while media plays untouched. Interface thread only.
 class WMain : public QWidget
 {
     Q_OBJECT
 public:
     WMain();
+    // Builds everything below the start screen and the title bar; once, after the side bar's Init.
     void Init();
 
+    // A course was opened: its picture shows, and the surface is rebuilt if its settings changed.
+    void Open(const QString &imageName, const QDir &dataFolder);
+    void Started(WMedia *media, int width, int height);
+    void Error(int code, int sub, const QString &text);
+    void Text(WText *text);
+    void Exam(WExam *exam);
     void HideAll();
     void Stop();
     void Logo();
+    // Takes ownership of the picture.
     void Paint(AVFrame *frame);
     void Loading(double fraction, const QString &text);
+    // User activity (true) or a second without it while media plays (false).
     void Controls(bool active);
     void Side(bool open);
     void Vertical(bool vertical);
 
+    MVideo *Surface() const { return video; }
+    WLogo *StartScreen() const { return logo; }
+
     WHead *head;
     WFoot *foot = nullptr;
     BButton *side = nullptr;
+    MLoad *load = nullptr;
+    MImage *image = nullptr;
+    MText *text = nullptr;
+    MError *error = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -39,8 +66,18 @@ private:
     bool initialised = false;
     bool vertical = false;
     bool sideOpen = true;
-    bool controls = false;
-    int idle = 0;
+    bool controls = false; // between Started and the next HideAll
+    bool gpu = false;      // the kind of the current surface
+    bool hardware = false; // vhwd when the surface was made
+    int pictureWidth = 1280;
+    int pictureHeight = 720;
+    int quality = 0;       // vquality when the surface was made
+    int idle = 0;          // idle ticks since the last activity
+    QString defaultImage;  // the course picture
+    MVideo *video = nullptr;
+    // The exam view (MExam) takes its place in the stack here, between the loading overlay and
+    // the text view; until it exists, Exam shows only the side-bar toggle.
+    QWidget *exam = nullptr;
     WLogo *logo;
     QIcon sideClosedIcon{QStringLiteral(":/img/side.svg")};
     QIcon sideOnIcon{QStringLiteral(":/img/side_on.svg")};

@@ -1,21 +1,130 @@
 #include "view/WSlider.h"
 
 #include "course/BButton.h"
+#include "course/ISection.h"
+#include "view/SVGIconEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+#include <QToolTip>
+
+int SClickable::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                          QStyleHintReturn *returnData) const
+{
+    if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+        return Qt::LeftButton;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
 
 WSlider::WSlider(int minimum, int maximum, int value) : QSlider(Qt::Horizontal)
 {
     setFocusPolicy(Qt::NoFocus);
     setRange(minimum, maximum);
     setValue(value);
+    auto *style = new SClickable;
+    style->setParent(this);
+    setStyle(style);
+}
+
+void WSlider::Limit(int seconds)
+{
+    limit = maximum() ? double(seconds) / maximum() : 0;
+    update();
+}
+
+void WSlider::Sections(QList<ISection *> *list)
+{
+    sections = list;
+    update();
+}
+
+bool WSlider::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || !sections || sections->isEmpty())
+        return QSlider::event(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    QToolTip::showText(help->globalPos(), QStringLiteral(" ")); // drops a stale name at once
+    const int span = width() - 2;
+    const int range = qMax(maximum(), 1);
+    const ISection *candidate = nullptr;
+    for (const ISection *section : *sections) {
+        if (section->time * span / range > help->x())
+            break;
+        candidate = section;
+    }
+    if (candidate)
+        QToolTip::showText(help->globalPos(), candidate->name, this);
+    return true;
+}
+
+void WSlider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    const int top = h / 2 - 1;
+    const double scale = double(w) / qMax(maximum(), 1);
+    const int downX = qRound(limit * w);
+    const int playX = qRound(value() * scale);
+
+    // One segment: the track up to `last` (inclusive), the downloaded and played parts up to
+    // `end` (exclusive).
+    const auto segment = [&](int left, int last, int end) {
+        if (last >= left)
+            painter.fillRect(left, top, last - left + 1, 2, track);
+        if (qMin(downX, end) > left)
+            painter.fillRect(left, top, qMin(downX, end) - left, 2, downloaded);
+        if (qMin(playX, end) > left)
+            painter.fillRect(left, top, qMin(playX, end) - left, 2, played);
+    };
+    int left = 0;
+    if (sections)
+        for (const ISection *section : *sections) {
+            const int x = qRound(section->time * scale);
+            segment(left, x - 2, x - 1);
+            left = x + 1; // the two columns before a section start stay empty
+        }
+    segment(left, w - 1, w);
+
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderHandle;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+}
+
+void WSlider::mousePressEvent(QMouseEvent *event)
+{
+    if (qRound(event->localPos().x()) < width() * limit)
+        QSlider::mousePressEvent(event);
+    else
+        event->accept(); // beyond the downloaded part: nothing to seek to, and no window drag either
+}
+
+void WSlider::mouseMoveEvent(QMouseEvent *event)
+{
+    const double edge = width() * limit;
+    if (qRound(event->localPos().x()) <= edge) {
+        QSlider::mouseMoveEvent(event);
+        return;
+    }
+    QMouseEvent held(event->type(), QPointF(edge, 0), mapToGlobal(QPointF(edge, 0).toPoint()),
+                     event->button(), event->buttons(), event->modifiers());
+    QSlider::mouseMoveEvent(&held);
+    event->setAccepted(held.isAccepted());
 }
 
 WGain::WGain()
 {
     setFixedSize(42, 42);
+    QFile file(QStringLiteral(":/img/volume.svg"));
+    if (file.open(QIODevice::ReadOnly))
+        svg = file.readAll();
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -26,11 +135,30 @@ WGain::WGain()
     box->addWidget(button);
     box->addWidget(slider);
     connect(button, &QPushButton::clicked, this, &WGain::Toggle);
+    connect(slider, &QSlider::valueChanged, this, &WGain::Change);
 }
 
 void WGain::Toggle()
 {
-    slider->setValue(slider->value() <= 0 ? 50 : 0);
+    slider->setValue(slider->value() <= 0 ? 50 : 0); // unmuting returns to the middle, not to the old level
+}
+
+void WGain::Change(int value)
+{
+    // The inner wave carries "opacity: 1;" and the outer one "opacity: 0;". Each is replaced
+    // where it stands, so a new value that reads like the other marker is never replaced again.
+    static const QByteArray marker[2] = {"opacity: 1;", "opacity: 0;"};
+    const auto style = [](double opacity) {
+        return QByteArrayLiteral("opacity: ") + QByteArray::number(opacity, 'g', 6) + ';';
+    };
+    const QByteArray with[2] = {style(value / 50.0), style((value - 50) / 50.0)};
+    QByteArray edited = svg;
+    const int at[2] = {edited.indexOf(marker[0]), edited.indexOf(marker[1])};
+    const int first = at[0] > at[1] ? 0 : 1; // the later one first keeps the other's index valid
+    for (int i : {first, 1 - first})
+        if (at[i] >= 0)
+            edited.replace(at[i], marker[i].size(), with[i]);
+    button->setIcon(QIcon(new SVGIconEngine(edited)));
 }
 
 void WGain::Set(int value, bool relative)

@@ -1,19 +1,56 @@
 #pragma once
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QWidget>
 
 class BButton;
+class ISection;
 class QLabel;
 
-// The slider of the control bar: seek, volume and rate.
+// Makes a left click on a slider's groove jump there instead of stepping a page.
+class SClickable : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
+};
+
+// The sliders of the control bar (seek, volume, rate): a two-pixel bar that shows the played
+// and the downloaded part and gaps where the sections of the item begin. Clicks and drags are
+// held to the downloaded part.
 class WSlider : public QSlider
 {
     Q_OBJECT
 public:
     WSlider(int minimum, int maximum, int value);
+
+    // How much of the item is downloaded, in seconds of the range.
+    void Limit(int seconds);
+    // Section starts draw gaps and name the tooltip; not owned, null for none.
+    void Sections(QList<ISection *> *sections);
+
+    double LimitFraction() const { return limit; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QList<ISection *> *sections = nullptr;
+    QColor track{QStringLiteral("#555")};
+    QColor downloaded{QStringLiteral("#CCC")};
+    QColor played{QStringLiteral("#73ccd1")};
+    double limit = 1.0; // fraction of the range
 };
 
-// Volume: a mute button that reveals its slider while hovered.
+// Volume: a mute button that reveals its slider while hovered; the waves of the button's
+// speaker fade with the volume.
 class WGain : public QWidget
 {
     Q_OBJECT
@@ -26,13 +63,18 @@ public:
 
 public slots:
     void Toggle();
+    void Change(int value);
 
 protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+
+private:
+    QByteArray svg;
 };
 
-// Playback rate: a label that reveals its slider while hovered.
+// Playback rate: a label that reveals its slider while hovered. The main window writes the
+// label from the slider's position.
 class WRate : public QWidget
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "app/Configs.h"
+#include "app/CourseServer.h"
 
 #include <BuildConfig.h>
 #include <QCoreApplication>
@@ -39,6 +40,8 @@ void NameApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("OsmiraPlayer"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Build::Version));
+    // Nothing in a test reaches out to the build's real server: an unused local port refuses at once.
+    CourseServer::SetApi(QStringLiteral("http://127.0.0.1:9/?p=%1&v=%2&u=%3"));
 }
 
 bool FakeDecoder::Play(int state)

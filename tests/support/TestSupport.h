@@ -1,6 +1,7 @@
 #pragma once
 #include "player/Decoder.h"
 
+#include <QDir>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -25,7 +26,8 @@ private:
 // program had ended, so that a test can start it again.
 void EndProgram();
 
-// Sets the application name and version the way start-up does.
+// Sets the application name and version the way start-up does, and points the course server
+// at a local port where nothing listens.
 void NameApplication();
 
 // A decoder without a thread or a session: it records what it was asked to do.
@@ -33,6 +35,8 @@ class FakeDecoder : public Decoder
 {
 public:
     void Init() override {}
+    void Open(const QDir &folder, const QString &downloadPath) override { opened.append({folder.path(), downloadPath}); }
+    void Start(WMedia *media) override { starts.append(media); }
     bool Play(int state) override;
     void Jump(int second, JDIR dir) override { jumps.append({second, dir}); }
     void Rate(double value) override { rates.append(value); }
@@ -41,6 +45,8 @@ public:
     void Stop(bool wait) override { stops.append(wait); }
 
     bool playingNow = false;
+    QList<QPair<QString, QString>> opened;
+    QList<WMedia *> starts;
     QList<int> plays;
     QList<QPair<int, int>> jumps;
     QList<double> rates;

@@ -1,0 +1,121 @@
+#include "app/Win.h"
+#include "course/WSide.h"
+#include "view/WMain.h"
+
+#include <BuildConfig.h>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QVariant>
+
+using namespace CourseServer;
+
+void Win::Upload(int code, QByteArray body, bool storeOnly)
+{
+    qint64 row = code;
+    if (code < 0) {
+        body = OutboxBody(code, token, lid, cid, body);
+        if (body.isEmpty())
+            return;
+        QSqlQuery insert;
+        insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+        insert.addBindValue(body);
+        // A failed insert still posts the request; only a later resend is lost.
+        row = insert.exec() ? insert.lastInsertId().toLongLong() : -1;
+        if (storeOnly)
+            return;
+    }
+    QNetworkReply *reply = network->post(PostRequest(), body);
+    connect(reply, &QNetworkReply::finished, this, [reply, row] {
+        // Only a real answer counts as delivered: a redirect is an endpoint gone wrong, and
+        // dropping the row then would lose the learner's report.
+        const int status = Status(reply);
+        if (Failed(reply) || status < 200 || status >= 300 || row < 0)
+            return; // the row waits for the next start
+        QSqlQuery remove;
+        remove.prepare(QStringLiteral("DELETE FROM uploads WHERE id = ?"));
+        remove.addBindValue(row);
+        remove.exec();
+    });
+}
+
+void Win::Uploads()
+{
+    QList<QPair<int, QByteArray>> rows;
+    QSqlQuery query(QStringLiteral("SELECT * FROM uploads"));
+    while (query.next())
+        rows.append({query.value(0).toInt(), query.value(1).toByteArray()});
+    for (const auto &row : rows)
+        Upload(row.first, row.second, false);
+}
+
+void Win::CheckUpdate()
+{
+    QNetworkReply *reply = network->get(GetRequest(UpdateAddress()));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        switch (ReadUpdate(reply)) {
+        case Update::Required:
+            main->Error(550, 0, QString());
+            side->hide();
+            break;
+        case Update::Newer:
+            main->Error(1, 0, QString());
+            break;
+        case Update::None:
+            break;
+        }
+    });
+}
+
+void Win::Support()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(Build::SupportSite) + QString::fromLatin1(lid.toHex()) +
+                                   QLatin1Char('/') + QString::fromLatin1(cid.toHex())));
+}
+
+void Win::Images(const QJsonArray &items)
+{
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        if (item.contains(QStringLiteral("items")))
+            Images(item.value(QStringLiteral("items")).toArray());
+        if (item.contains(QStringLiteral("img")))
+            Image(item.value(QStringLiteral("img")).toString(), [] {});
+        for (const QJsonValue &name : item.value(QStringLiteral("imgs")).toArray())
+            Image(name.toString(), [] {});
+    }
+}
+
+void Win::Image(const QString &name, const std::function<void()> &done)
+{
+    QCoreApplication::processEvents();
+    // Names come from the course document: one that leaves the "data" folder is never fetched.
+    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('/')) ||
+        name.startsWith(QLatin1Char('\\')) || parts.contains(QStringLiteral("..")) || name.contains(QLatin1Char(':'))) {
+        done();
+        return;
+    }
+    const QString file = storage.absoluteFilePath(QStringLiteral("data/") + name);
+    if (QFileInfo::exists(file)) {
+        done();
+        return;
+    }
+    QNetworkReply *reply = network->get(GetRequest(PictureAddress(name)));
+    connect(reply, &QNetworkReply::finished, this, [reply, file, done] {
+        const int status = Status(reply);
+        if (!Failed(reply) && status >= 200 && status < 300) {
+            // Written whole or not at all, so a broken transfer never leaves half a picture.
+            QSaveFile out(file);
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write(reply->readAll());
+                out.commit();
+            }
+        }
+        done();
+    });
+}

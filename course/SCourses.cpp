@@ -1,0 +1,287 @@
+#include "course/SCourses.h"
+
+#include "app/WDialog.h"
+#include "app/Win.h"
+#include "course/BButton.h"
+#include "course/LElide.h"
+#include "course/WAction.h"
+#include "course/WSide.h"
+
+#include <BuildConfig.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGestureEvent>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTapAndHoldGesture>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+SCourses::SCourses(Win *window) : win(window)
+{
+    back->hide(); // the home pane has nowhere to go back to
+    title->SetText(tr("Courses List"));
+    download = new BButton(QStringLiteral("download"), tr("Scheduled Downloads"), 18, 30);
+    setting = new BButton(QStringLiteral("setting"), tr("Settings"), 18, 30);
+    titleRow->addWidget(download);
+    titleRow->addWidget(setting);
+}
+
+bool SCourses::Show()
+{
+    CloseSearch();
+    QWidget *list = Renew();
+    empty = nullptr;
+    auto *box = new QVBoxLayout(list);
+    box->setContentsMargins(15, 15, 15, 15);
+    box->setSpacing(15);
+
+    // Never opened courses (no "last") sort after the others.
+    QSqlQuery query;
+    query.setForwardOnly(true);
+    query.exec(QStringLiteral(
+        "SELECT c.lid, c.cid, c.path, c.info, e.dltoken FROM courses c "
+        "LEFT JOIN course_extras e ON e.lid = c.lid AND e.cid = c.cid ORDER BY c.last DESC"));
+    if (win ? win->DbError(query.lastError()) : query.lastError().isValid()) {
+        hide();
+        return false;
+    }
+    int count = 0;
+    while (query.next()) {
+        box->addWidget(new WCourse(win, query.record()));
+        ++count;
+    }
+
+    searchButton->setVisible(count);
+    if (!count) {
+        empty = new QLabel(QStringLiteral("<div>") + tr("Courses Empty.") + QStringLiteral("</div>"));
+        empty->setObjectName(QStringLiteral("desc"));
+        empty->setWordWrap(true);
+        empty->setAlignment(Qt::AlignCenter);
+        box->addWidget(empty);
+    }
+    box->addStretch();
+    show();
+    QCoreApplication::processEvents();
+    setEnabled(true);
+    return count;
+}
+
+void SCourses::Hide()
+{
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    hide();
+}
+
+void SCourses::Search(const QString &query)
+{
+    for (WCourse *row : content->findChildren<WCourse *>(QString(), Qt::FindDirectChildrenOnly))
+        row->setVisible(query.isEmpty() || row->name.contains(query) || row->desc.contains(query));
+}
+
+WCourse::WCourse(Win *window, const QSqlRecord &row)
+    : win(window), path(row.value(QStringLiteral("path")).toString()),
+      lid(row.value(QStringLiteral("lid")).toByteArray()), cid(row.value(QStringLiteral("cid")).toByteArray()),
+      page(row.value(QStringLiteral("dltoken")).toString())
+{
+    setObjectName(QStringLiteral("course"));
+    grabGesture(Qt::TapAndHoldGesture);
+
+    const QJsonObject info = QJsonDocument::fromJson(row.value(QStringLiteral("info")).toByteArray()).object();
+    const QString title = info.value(QLatin1String("name")).toString();
+    const QString source = info.value(QLatin1String("desc")).toString();
+    name = title.toLower();
+    desc = source.toLower();
+
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(5);
+
+    auto *label = new LElide(220);
+    label->setObjectName(QStringLiteral("name"));
+    label->setCursor(Qt::PointingHandCursor);
+    // Right-aligned like the Persian titles, a Latin one keeps its own direction.
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    label->SetText(title);
+    nameLabel = label;
+    nameLabel->setToolTip(name);
+    box->addWidget(nameLabel);
+
+    // Not interactive, so that a click on it (a link too) reaches the row.
+    auto *descLabel = new QLabel(QStringLiteral("<div style='line-height: 1.1;'>") + source + QStringLiteral("</div>"));
+    descLabel->setObjectName(QStringLiteral("desc"));
+    descLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+    descLabel->setContentsMargins(0, 0, 0, 0);
+    descLabel->setWordWrap(true);
+    box->addWidget(descLabel);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addStretch();
+    size = new QPushButton(QStringLiteral("%1MB").arg(FolderSize(path) >> 20));
+    size->setObjectName(QStringLiteral("size"));
+    size->setContentsMargins(0, 0, 0, 0);
+    size->setToolTip(path);
+    size->setCursor(Qt::PointingHandCursor);
+    size->setFocusPolicy(Qt::NoFocus);
+    connect(size, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    bottom->addWidget(size);
+    box->addLayout(bottom);
+}
+
+qint64 WCourse::FolderSize(const QString &folder)
+{
+    // An empty or relative path would measure the working directory instead.
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return 0;
+    qint64 total = 0;
+    QDirIterator files(folder, QDir::Files | QDir::NoSymLinks);
+    while (files.hasNext()) {
+        files.next();
+        total += files.fileInfo().size();
+    }
+    return total;
+}
+
+bool WCourse::Removable(const QString &path)
+{
+    // QDir("") is the working directory: an empty path must never reach removeRecursively.
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return false;
+    const QString target = QFileInfo(path).canonicalFilePath(); // "..", "." and links resolved
+    if (target.isEmpty() || QDir(target).isRoot())
+        return false;
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    return home.isEmpty() || (home != target && !home.startsWith(target + QLatin1Char('/')));
+}
+
+bool WCourse::RemoveFolder(const QString &path)
+{
+    if (!Removable(path)) {
+        qWarning("Refused to delete the storage folder %s", qUtf8Printable(path));
+        return false;
+    }
+    return QDir(QFileInfo(path).canonicalFilePath()).removeRecursively();
+}
+
+bool WCourse::event(QEvent *event)
+{
+    if (!isEnabled())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (win)
+                win->Course(lid, cid);
+            return true;
+        }
+        if (mouse->button() == Qt::RightButton) {
+            Menu(mapToGlobal(mouse->pos()));
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    case QEvent::Gesture: {
+        auto *gesture = static_cast<QGestureEvent *>(event);
+        auto *hold = static_cast<QTapAndHoldGesture *>(gesture->gesture(Qt::TapAndHoldGesture));
+        if (hold && hold->state() == Qt::GestureStarted)
+            Menu(hold->position().toPoint());
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void WCourse::Menu(const QPoint &globalPosition)
+{
+    QMenu menu(this);
+    const auto add = [&](const QString &text, const std::function<void()> &action) {
+        auto *entry = new WAction(text, &menu);
+        connect(entry, &QAction::triggered, this, action);
+        menu.addAction(entry);
+    };
+    const QString help = QString::fromLatin1(Build::HelpSite) + QString::fromLatin1(lid.toHex()) + QLatin1Char('/');
+    add(tr("Support Page"), [help, this] {
+        QDesktopServices::openUrl(QUrl(help + QString::fromLatin1(cid.toHex())));
+    });
+    // The token comes from the server: encoded, it stays one path segment of the help site.
+    add(tr("Download Page"), [help, this] {
+        QDesktopServices::openUrl(QUrl(help + QString::fromLatin1(QUrl::toPercentEncoding(page)) +
+                                       QStringLiteral("/#") + QString::fromLatin1(cid.toHex())));
+    });
+    add(tr("Show Storage Location"), [this] { ShowFolder(); });
+    add(tr("Change Storage Location"), [this] { ChangeFolder(); });
+    add(tr("Delete Files"), [this] {
+        const QString folder = path;
+        QPushButton *label = size;
+        (new WDialog(this))
+            ->Button(tr("Cancel"))
+            ->Button(tr("Delete Files"), [folder, label] {
+                if (WCourse::RemoveFolder(folder))
+                    label->setText(QStringLiteral("0MB"));
+            })
+            ->Message(tr("Delete %1 Files?").arg(name.toHtmlEscaped()));
+    });
+    add(tr("Delete Course"), [this] {
+        const QByteArray l = lid, c = cid;
+        Win *window = win;
+        (new WDialog(this))
+            ->Button(tr("Cancel"))
+            ->Button(tr("Delete Course"), [l, c, window] {
+                for (const char *statement : {"DELETE FROM courses WHERE lid=? AND cid=?",
+                                              "DELETE FROM course_extras WHERE lid=? AND cid=?"}) {
+                    QSqlQuery query;
+                    query.prepare(QString::fromLatin1(statement));
+                    query.addBindValue(l);
+                    query.addBindValue(c);
+                    query.exec();
+                }
+                if (window)
+                    QTimer::singleShot(1, window->Side(), &WSide::Home);
+            })
+            ->Message(tr("Delete %1 Course?").arg(name.toHtmlEscaped()));
+    });
+    menu.exec(globalPosition);
+}
+
+void WCourse::ShowFolder()
+{
+    // A folder that is gone cannot be shown; its path can still be copied.
+    if (QFileInfo(path).isDir() && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    const QString folder = path;
+    (new WDialog(this))
+        ->Button(tr("Copy"), [folder] { QApplication::clipboard()->setText(folder); })
+        ->Message(folder.toHtmlEscaped());
+}
+
+void WCourse::ChangeFolder()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Choose New Location"), path,
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return;
+    path = chosen;
+    size->setToolTip(path); // the size itself is measured again at the next rebuild
+    QSqlQuery query;
+    query.prepare(QStringLiteral("UPDATE courses SET path = ? WHERE lid = ? AND cid = ?"));
+    query.addBindValue(path);
+    query.addBindValue(lid);
+    query.addBindValue(cid);
+    query.exec();
+}

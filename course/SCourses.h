@@ -1,0 +1,65 @@
+#pragma once
+#include "course/WPane.h"
+
+#include <QByteArray>
+#include <QSqlRecord>
+
+class BButton;
+class QLabel;
+class QPushButton;
+class Win;
+
+// The course list: the side bar's home pane, one row per stored course, the course opened
+// last on top.
+class SCourses : public WSPane
+{
+    Q_OBJECT
+public:
+    explicit SCourses(Win *window);
+
+    // Rebuilds the list from the database and shows the pane; true when a course is listed.
+    // An empty library still shows the pane with a short note, so its header buttons stay
+    // within reach; a failed query leaves it hidden.
+    bool Show();
+    // Disables and hides the pane: rows ignore clicks while a course is being opened.
+    void Hide();
+    void Search(const QString &query) override;
+
+    Win *win;
+    BButton *download;
+    BButton *setting;
+    QLabel *empty = nullptr; // the note shown when the library holds no course
+};
+
+// One course of the list.
+class WCourse : public QWidget
+{
+    Q_OBJECT
+public:
+    WCourse(Win *window, const QSqlRecord &row);
+
+    // Clicks open the course, a right click or a tap-and-hold the menu.
+    bool event(QEvent *event) override;
+    void Menu(const QPoint &globalPosition);
+
+    // Bytes held by the regular, visible files directly inside `folder`.
+    static qint64 FolderSize(const QString &folder);
+    // Whether a storage folder may be deleted: not an empty or relative path, not the
+    // file-system root, the home folder or a folder that holds the home folder.
+    static bool Removable(const QString &path);
+    // Deletes a removable storage folder with everything in it.
+    static bool RemoveFolder(const QString &path);
+
+    Win *win;
+    QLabel *nameLabel;
+    QString name; // lower case: search text, tooltip and confirmations
+    QString desc; // lower case, markup included
+    QString path;
+    QByteArray lid, cid;
+    QString page; // the download-page token
+    QPushButton *size;
+
+private:
+    void ShowFolder();
+    void ChangeFolder();
+};

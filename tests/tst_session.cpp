@@ -1,0 +1,435 @@
+#include "app/Configs.h"
+#include "app/CourseServer.h"
+#include "app/Main.h"
+#include "app/Win.h"
+#include "course/SCourse.h"
+#include "course/WExam.h"
+#include "course/WMedia.h"
+#include "course/WSide.h"
+#include "course/WText.h"
+#include "overlays/MError.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TestSupport.h"
+#include "view/WMain.h"
+
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+const QByteArray Lid = QByteArray::fromHex("0a1b");
+const QByteArray Cid = QByteArray::fromHex("ff00");
+const QByteArray Token = "T0KEN-secret";
+const QByteArray Stamp = QByteArray::fromHex("00000000000000070a0b0c0d");
+const QString Key = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+const char Items[] = R"([
+ {"_id":"aaaaaaaaaaaaaaaaaaaaaaa1","type":"seg","stat":1,"name":"Part one"},
+ {"_id":"bbbbbbbbbbbbbbbbbbbbbbb1","type":"vid","stat":1,"name":"Lesson","time":300000,
+  "size":[1000,0],"cdn":[1,0]},
+ {"_id":"bbbbbbbbbbbbbbbbbbbbbbb2","type":"txt","stat":1,"name":"Reading","time":3,"text":"<p>hi</p>"},
+ {"_id":"ccccccccccccccccccccccc1","type":"exm","stat":1,"name":"Quiz","exam":{"preq":1,"mark":50}},
+ {"_id":"bbbbbbbbbbbbbbbbbbbbbbb3","type":"aud","stat":1,"name":"After quiz","time":60000,
+  "size":[10,0],"cdn":[1,0],"items":[{"img":"deep.png"}],"imgs":["x.png"]}
+])";
+}
+
+// Stands in for the system browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void Open(const QUrl &url) { opened.append(url.toString()); }
+};
+
+// The course session over a real database and a real course server on 127.0.0.1.
+class TstSession : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Test::Sandbox> box;
+    std::unique_ptr<Test::HttpServer> server;
+    std::unique_ptr<QTemporaryDir> folder;
+    Win *win = nullptr;
+    Test::FakeDecoder *decoder = nullptr;
+    QMutex answerLock;
+    Test::Response refresh;
+    QMap<QString, Test::Response> files; // by path
+
+    void Answer(const Test::Response &response)
+    {
+        QMutexLocker lock(&answerLock);
+        refresh = response;
+    }
+
+    static Test::Response Json(const QJsonObject &object)
+    {
+        Test::Response r(200, QJsonDocument(object).toJson(QJsonDocument::Compact));
+        r.headers.insert("Content-Type", "application/json");
+        return r;
+    }
+
+    static QString Sec(const QByteArray &stamp) { return QString::fromLatin1(stamp.toBase64()); }
+
+    QList<Test::Request> Posts() const
+    {
+        QList<Test::Request> posts;
+        for (const auto &r : server->Requests())
+            if (r.method == "POST")
+                posts << r;
+        return posts;
+    }
+
+    QList<Test::Request> Gets(const QString &prefix) const
+    {
+        QList<Test::Request> gets;
+        for (const auto &r : server->Requests())
+            if (r.method == "GET" && r.path.startsWith(prefix))
+                gets << r;
+        return gets;
+    }
+
+    static QVariantList Row(const QString &sql)
+    {
+        QSqlQuery q;
+        q.prepare(sql);
+        q.addBindValue(Lid);
+        q.addBindValue(Cid);
+        q.exec();
+        QVariantList row;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+        return row;
+    }
+
+    void Open()
+    {
+        win->Course(Lid, Cid);
+        QTRY_VERIFY(!decoder->opened.isEmpty() || win->Main()->error->isVisible());
+    }
+
+    WContent *Item(int index) { return win->Side()->Contents()->Contents().value(index); }
+
+    QString ErrorText() { return win->Main()->error->MessageLabel()->text(); }
+
+private slots:
+    void initTestCase()
+    {
+        Test::NameApplication();
+        Prepare();
+        Configs::Restart = [] {};
+    }
+
+    void init()
+    {
+        box = std::make_unique<Test::Sandbox>();
+        folder = std::make_unique<QTemporaryDir>();
+        server = std::make_unique<Test::HttpServer>();
+        Answer(Json({{"sec", Sec(Stamp)}, {"lcn", QJsonObject{{"data", QJsonObject{{"exams", QJsonArray()}}}}}}));
+        files.clear();
+        server->Handle([this](const Test::Request &r) {
+            QMutexLocker lock(&answerLock);
+            if (r.method == "POST" && r.path == "/")
+                return r.body.startsWith(char(11)) ? refresh : Test::Response(200);
+            if (r.path == "/player/")
+                return Test::Response(200, "20-28");
+            return files.value(r.path, Test::Response(404));
+        });
+        CourseServer::SetApi(server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded));
+
+        decoder = new Test::FakeDecoder;
+        win = new Win(decoder);
+        QSqlQuery q;
+        q.prepare("INSERT INTO courses (lid, cid, data, info, path, sync) VALUES (?, ?, ?, ?, ?, 5)");
+        q.addBindValue(Lid);
+        q.addBindValue(Cid);
+        q.addBindValue(QByteArray(Items));
+        q.addBindValue(QStringLiteral(R"({"name":"Stored course","img":"cover.png"})"));
+        q.addBindValue(folder->path());
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO course_extras (lid, cid, token, stamp, ckey, learner) VALUES (?, ?, ?, ?, ?, ?)");
+        q.addBindValue(Lid);
+        q.addBindValue(Cid);
+        q.addBindValue(Token);
+        q.addBindValue(Stamp);
+        q.addBindValue(Key);
+        q.addBindValue(QByteArray(R"({"exams":[]})"));
+        QVERIFY(q.exec());
+        server->Clear();
+    }
+
+    void cleanup()
+    {
+        delete win;
+        win = nullptr;
+        Test::EndProgram();
+        server.reset();
+        folder.reset();
+        box.reset();
+        Test::NameApplication();
+    }
+
+    void refreshSendsExactBytesAndOpensCourse()
+    {
+        Open();
+        const auto posts = Posts();
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts[0].body.toHex(), (QByteArray::fromHex("0b02") + Token + Lid + Cid +
+                                         QByteArray::fromHex("0000000000000005") + QByteArray::fromHex("0a0b0c0d"))
+                                            .toHex());
+        QCOMPARE(posts[0].headers.value("content-type"), QByteArray("application/octet-stream"));
+        QCOMPARE(decoder->opened.size(), 1);
+        QCOMPARE(decoder->opened[0].first, folder->path());
+        QCOMPARE(decoder->opened[0].second, QStringLiteral(".osmira.example/0a1b/") + Key + "/ff00/");
+        QVERIFY(QFileInfo(folder->filePath("data")).isDir());
+        QCOMPARE(win->Side()->Contents()->Contents().size(), 4);
+        QVERIFY(win->Side()->isEnabled());
+        QVERIFY(Row("SELECT last FROM courses WHERE lid = ? AND cid = ?").value(0).toLongLong() > 0);
+        // A second course cannot open while one is open.
+        win->Course(Lid, Cid);
+        QTest::qWait(100);
+        QCOMPARE(Posts().size(), 1);
+    }
+
+    void replyWithCourseReplacesStoredOne()
+    {
+        const QByteArray stamp = QByteArray::fromHex("00000000000000420102030405");
+        Answer(Json({{"sec", Sec(stamp)},
+                     {"crs", QJsonObject{{"info", QJsonObject{{"name", "New"}}},
+                                         {"data", QJsonArray{QJsonObject{{"_id", "dddddddddddddddddddddddd"},
+                                                                         {"type", "txt"},
+                                                                         {"stat", 1},
+                                                                         {"name", "Only page"}}}}}},
+                     {"lcn", QJsonObject{{"data", QJsonObject{{"exams", QJsonArray{"ccccccccccccccccccccccc1"}}}}}}}));
+        Open();
+        QCOMPARE(win->Side()->Contents()->Contents().size(), 1);
+        const QVariantList row = Row("SELECT info, data, sync FROM courses WHERE lid = ? AND cid = ?");
+        QCOMPARE(row[0].toString(), QStringLiteral(R"({"name":"New"})"));
+        QVERIFY(row[1].toByteArray().contains("Only page"));
+        QCOMPARE(row[2].toLongLong(), 0x42);
+        const QVariantList extras = Row("SELECT stamp, learner FROM course_extras WHERE lid = ? AND cid = ?");
+        QCOMPARE(extras[0].toByteArray(), stamp.left(12));
+        QVERIFY(extras[1].toByteArray().contains("ccccccccccccccccccccccc1"));
+    }
+
+    void replyWithoutCourseKeepsDocumentButTakesLearner()
+    {
+        Answer(Json({{"sec", Sec(QByteArray::fromHex("0000000000000009aabbccdd"))},
+                     {"lcn", QJsonObject{{"data", QJsonObject{{"exams", QJsonArray{"ccccccccccccccccccccccc1"}}}}}}}));
+        Open();
+        const QVariantList row = Row("SELECT info, sync FROM courses WHERE lid = ? AND cid = ?");
+        QCOMPARE(row[0].toString(), QStringLiteral(R"({"name":"Stored course","img":"cover.png"})"));
+        QCOMPARE(row[1].toLongLong(), 5);
+        QVERIFY(Row("SELECT learner FROM course_extras WHERE lid = ? AND cid = ?")[0].toByteArray().contains("ccc"));
+        auto *quiz = static_cast<WExam *>(Item(2));
+        QVERIFY(quiz->passed);
+    }
+
+    // Whatever the server says, the stored course opens and nothing stored is lost.
+    void hostileRepliesOpenStoredCourse_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("stamp"); // what the next refresh will echo
+        QTest::newRow("not json") << QByteArray("<html>oops</html>") << Stamp;
+        QTest::newRow("short sec") << QByteArray(R"({"sec":"AAEC","lcn":{"data":{}}})") << Stamp;
+        QTest::newRow("crs of wrong types") << QByteArray(R"({"sec":"AAAAAAAAAAEBAgME","crs":{"info":[1],"data":{}}})")
+                                            << QByteArray::fromHex("000000000000000101020304");
+        QTest::newRow("array body") << QByteArray("[1,2,3]") << Stamp;
+    }
+
+    void hostileRepliesOpenStoredCourse()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, stamp);
+        Answer(Test::Response(200, body));
+        Open();
+        QCOMPARE(decoder->opened.size(), 1);
+        QCOMPARE(win->Side()->Contents()->Contents().size(), 4);
+        const QVariantList row = Row("SELECT info, sync FROM courses WHERE lid = ? AND cid = ?");
+        QCOMPARE(row[0].toString(), QStringLiteral(R"({"name":"Stored course","img":"cover.png"})"));
+        QCOMPARE(row[1].toLongLong(), 5);
+        QCOMPARE(Row("SELECT stamp FROM course_extras WHERE lid = ? AND cid = ?")[0].toByteArray(), stamp);
+    }
+
+    void withoutNetworkStoredCourseOpens()
+    {
+        CourseServer::SetApi(QStringLiteral("http://127.0.0.1:9/?p=%1&v=%2&u=%3"));
+        Open();
+        QCOMPARE(decoder->opened.size(), 1);
+        QCOMPARE(win->Side()->Contents()->Contents().size(), 4);
+        QVERIFY(!win->Main()->error->isVisible());
+    }
+
+    void errorStatusLeavesNoCourseOpen()
+    {
+        Answer(Test::Response(404));
+        win->Course(Lid, Cid);
+        QTRY_VERIFY(win->Main()->error->isVisible());
+        QVERIFY(ErrorText().contains(QStringLiteral("404-0")));
+        QVERIFY(decoder->opened.isEmpty());
+        QVERIFY(win->Side()->isEnabled());
+        // Not open: the next click tries again.
+        Answer(Json({{"sec", Sec(Stamp)}}));
+        Open();
+        QCOMPARE(Posts().size(), 2);
+        QCOMPARE(decoder->opened.size(), 1);
+    }
+
+    void vanishedCourseIsReported()
+    {
+        win->Course(QByteArray::fromHex("99"), Cid);
+        QTRY_VERIFY(win->Main()->error->isVisible());
+        QCOMPARE(ErrorText(), QCoreApplication::translate("Win", "Course Missing."));
+        QVERIFY(Posts().isEmpty());
+    }
+
+    // Spans 0-60 s and 120-185 s reach the server as units of 5 s; the position is remembered.
+    void watchedSpansAreReported()
+    {
+        Open();
+        auto *lesson = static_cast<WMedia *>(Item(0));
+        win->Start(lesson);
+        QCOMPARE(decoder->starts, QList<WMedia *>{lesson});
+        emit decoder->Playing(-1, false);
+        for (int s = 0; s <= 60; s += 10)
+            emit decoder->Playing(s, false);
+        emit decoder->Playing(120, true);
+        for (int s = 130; s <= 185; s += 5)
+            emit decoder->Playing(s, false);
+        win->Stop(false);
+
+        QTRY_COMPARE(Posts().size(), 2);
+        QCOMPARE(Posts()[1].body.toHex(), (QByteArray::fromHex("6e02") + Token + Lid + Cid + lesson->id +
+                                           QByteArray::fromHex("0000000c00180025"))
+                                              .toHex());
+        QSqlQuery q;
+        q.prepare("SELECT num FROM metas WHERE id = ? AND key = 0");
+        q.addBindValue(lesson->id);
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toInt(), 185);
+        QTRY_VERIFY(QSqlQuery("SELECT count(*) FROM uploads").next());
+        QTRY_COMPARE([] { QSqlQuery c("SELECT count(*) FROM uploads"); c.next(); return c.value(0).toInt(); }(), 0);
+
+        // Five seconds or less is no span: nothing sent, position still remembered.
+        server->Clear();
+        win->Start(lesson);
+        emit decoder->Playing(0, false);
+        emit decoder->Playing(5, false);
+        win->Stop(false);
+        QTest::qWait(200);
+        QVERIFY(Posts().isEmpty());
+        q.exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
+    }
+
+    void prerequisiteGatesAndGoToExamOpensIt()
+    {
+        Open();
+        WContent *after = Item(3);
+        QVERIFY(after->prerequisite);
+        win->Start(after);
+        QVERIFY(win->Main()->error->isVisible());
+        QVERIFY(win->Main()->error->exam->isVisibleTo(win->Main()->error));
+        QVERIFY(decoder->starts.isEmpty());
+        win->Main()->error->exam->click();
+        QVERIFY(!win->Main()->error->isVisible());
+        QVERIFY(decoder->starts.isEmpty());
+    }
+
+    void redownloadDeletesBothFiles()
+    {
+        Open();
+        auto *lesson = static_cast<WMedia *>(Item(0));
+        for (const QString &name : {lesson->Hex() + ".dorv", lesson->Hex() + "L.dorv", QStringLiteral("keep.dorv")}) {
+            QFile f(folder->filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        win->Start(lesson);
+        emit decoder->Error(12, 5, QString());
+        QVERIFY(win->Main()->error->isVisible());
+        win->Main()->error->redownload->click();
+        QVERIFY(!QFile::exists(folder->filePath(lesson->Hex() + ".dorv")));
+        QVERIFY(!QFile::exists(folder->filePath(lesson->Hex() + "L.dorv")));
+        QVERIFY(QFile::exists(folder->filePath("keep.dorv")));
+        QCOMPARE(decoder->starts.size(), 2);
+        QCOMPARE(decoder->starts.last(), lesson);
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("code"); // 0: nothing shown
+        QTest::newRow("20-28") << QByteArray("20-28") << 0;
+        QTest::newRow("20-29") << QByteArray("20-29") << 1;
+        QTest::newRow("29-30") << QByteArray("29-30") << 550;
+        QTest::newRow("29-28") << QByteArray("29-28") << 0;
+        QTest::newRow("30") << QByteArray("30") << 0;
+        QTest::newRow("1-2-3") << QByteArray("1-2-3") << 0;
+        QTest::newRow("x-31") << QByteArray("x-31") << 1;
+    }
+
+    void updateCheck()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, code);
+        server->Handle([body](const Test::Request &r) {
+            return r.path == "/player/" ? Test::Response(200, body) : Test::Response(404);
+        });
+        win->CheckUpdate();
+        QTRY_VERIFY(!Gets("/player/").isEmpty());
+        QTest::qWait(150);
+        MError *error = win->Main()->error;
+        QCOMPARE(error->isVisible(), code != 0);
+        QCOMPARE(win->Side()->isHidden(), code == 550);
+        if (code == 1)
+            QCOMPARE(ErrorText(), QCoreApplication::translate("MError", "App UpNew."));
+        if (code == 550)
+            QCOMPARE(ErrorText(), QCoreApplication::translate("MError", "App UpReq."));
+    }
+
+    void picturesStayInsideDataFolder()
+    {
+        files.insert("/img/cover.png", Test::Response(200, "COVER"));
+        files.insert("/img/x.png", Test::Response(200, "X"));
+        Open();
+        QTRY_VERIFY(QFile::exists(folder->filePath("data/cover.png")));
+        QTRY_VERIFY(QFile::exists(folder->filePath("data/x.png")));
+        QFile cover(folder->filePath("data/cover.png"));
+        QVERIFY(cover.open(QIODevice::ReadOnly));
+        QCOMPARE(cover.readAll(), QByteArray("COVER"));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(folder->filePath("data/deep.png"))); // 404: nothing written
+
+        server->Clear();
+        int done = 0;
+        for (const QString &name : {QStringLiteral("../escape.png"), QStringLiteral("a/../../b.png"),
+                                    QStringLiteral("/etc/passwd"), folder->filePath("abs.png"), QString(),
+                                    QStringLiteral("cover.png")})
+            win->Image(name, [&] { ++done; });
+        QCOMPARE(done, 6);
+        QTest::qWait(200);
+        QVERIFY(Gets("/img").isEmpty());
+        QVERIFY(!QFile::exists(folder->filePath("escape.png")));
+    }
+
+    void supportOpensCoursePage()
+    {
+        Open();
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("https", &catcher, "Open");
+        win->Support();
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(catcher.opened, QStringList{"https://support.osmira.example/0a1b/ff00"});
+    }
+};
+
+QTEST_MAIN(TstSession)
+#include "tst_session.moc"
