@@ -239,6 +239,21 @@ bool Win::KeyPress(QKeyEvent *key)
 
 bool Win::event(QEvent *event)
 {
+    // The window shows itself halfway through its construction; until the player parts exist,
+    // events that would reach them are left alone.
+    if (!decoder) {
+        switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::WindowStateChange:
+            return QFrame::event(event);
+        default:
+            break;
+        }
+    }
     switch (event->type()) {
     case QEvent::Timer:
         setAttribute(Qt::WA_Mapped);
@@ -273,7 +288,7 @@ bool Win::event(QEvent *event)
             decoder->Play(1);
         return true;
     case QEvent::WindowDeactivate:
-        if (CONFS->pause && decoder)
+        if (CONFS->pause)
             decoder->Play(0);
         return true;
     case QEvent::WindowStateChange:

@@ -121,7 +121,14 @@ void Win::Refreshed(QNetworkReply *reply)
                 update.addBindValue(cid);
                 update.exec();
             }
+            // A pass recorded here may still wait in the outbox; the server's record must not undo it.
+            QJsonArray passed = answer.learner.value(QStringLiteral("exams")).toArray();
+            for (const QJsonValue &id : learner.value(QStringLiteral("exams")).toArray())
+                if (id.isString() && !passed.contains(id))
+                    passed.append(id);
             learner = answer.learner;
+            if (!passed.isEmpty())
+                learner.insert(QStringLiteral("exams"), passed);
             QSqlQuery extras;
             extras.prepare(QStringLiteral("INSERT INTO course_extras (lid, cid, stamp, learner) VALUES (?, ?, ?, ?) "
                                           "ON CONFLICT (lid, cid) DO UPDATE SET stamp = excluded.stamp, "

@@ -102,6 +102,10 @@ private slots:
             {"table", "uploads", "CREATE TABLE uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB)"},
             {"table", "metas", "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))"},
             {"table", "configs", "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)"},
+            // Per-course data the rows above have no columns for.
+            {"table", "course_extras",
+             "CREATE TABLE course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, ckey TEXT, learner TEXT, "
+             "dltoken TEXT, PRIMARY KEY (lid, cid))"},
         };
         QCOMPARE(schema, expected);
         QCOMPARE(Rows(db, "SELECT key, val FROM configs"), (QList<QStringList>{{"ver", "1"}}));

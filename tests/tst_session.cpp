@@ -232,6 +232,24 @@ private slots:
         QVERIFY(quiz->passed);
     }
 
+    // A pass the server has not heard of yet (its mark still in the outbox) survives a refresh.
+    void localPassSurvivesRefresh()
+    {
+        QSqlQuery q;
+        q.prepare("UPDATE course_extras SET learner = ? WHERE lid = ? AND cid = ?");
+        q.addBindValue(QByteArray(R"({"exams":["ccccccccccccccccccccccc1"]})"));
+        q.addBindValue(Lid);
+        q.addBindValue(Cid);
+        QVERIFY(q.exec());
+        Answer(Json({{"sec", Sec(Stamp)}, {"lcn", QJsonObject{{"data", QJsonObject{{"exams", QJsonArray{"dd"}}, {"x", 1}}}}}}));
+        Open();
+        QVERIFY(static_cast<WExam *>(Item(2))->passed);
+        const QByteArray stored = Row("SELECT learner FROM course_extras WHERE lid = ? AND cid = ?")[0].toByteArray();
+        QVERIFY(stored.contains("ccccccccccccccccccccccc1"));
+        QVERIFY(stored.contains("\"dd\""));
+        QVERIFY(stored.contains("\"x\""));
+    }
+
     // Whatever the server says, the stored course opens and nothing stored is lost.
     void hostileRepliesOpenStoredCourse_data()
     {

@@ -14,6 +14,7 @@
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WLogo.h"
+#include "exam/MExam.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
 
@@ -174,7 +175,7 @@ private slots:
         for (QObject *child : main->children())
             if (auto *widget = qobject_cast<QWidget *>(child))
                 order.append(widget);
-        const QList<QWidget *> want{Surface(), main->image, main->load, main->text, main->side,
+        const QList<QWidget *> want{Surface(), main->image, main->load, static_cast<QWidget *>(main->exam), main->text, main->side,
                                     main->error,  main->foot, main->StartScreen(), main->head};
         QCOMPARE(order, want);
     }

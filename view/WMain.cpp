@@ -3,6 +3,7 @@
 #include "app/Configs.h"
 #include "course/BButton.h"
 #include "course/WMedia.h"
+#include "exam/MExam.h"
 #include "overlays/MError.h"
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"
@@ -32,7 +33,7 @@ void WMain::Init()
 {
     image = new MImage(this);
     load = new MLoad(this);
-    // MExam is created here, once it exists, so that it stacks above the loading overlay.
+    exam = new MExam(this);
     text = new MText(this);
 
     side = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34);
@@ -54,6 +55,7 @@ void WMain::Init()
 void WMain::Open(const QString &imageName, const QDir &dataFolder)
 {
     load->Hide();
+    exam->Init(dataFolder);
     image->Init(dataFolder);
     defaultImage = imageName;
     image->Show(imageName);
@@ -104,10 +106,11 @@ void WMain::Text(WText *page)
     Controls(true);
 }
 
-void WMain::Exam(WExam *)
+void WMain::Exam(WExam *item)
 {
     HideAll();
     side->show();
+    exam->Show(item);
     Controls(true);
 }
 
@@ -118,8 +121,7 @@ void WMain::HideAll()
         return;
     load->Hide();
     error->hide();
-    if (exam)
-        exam->hide();
+    exam->hide();
     text->hide();
     image->hide();
     foot->hide();
@@ -215,7 +217,7 @@ void WMain::resizeEvent(QResizeEvent *)
         else
             video->Size(QPoint(0, (h - fh) / 2), QSize(w, fh));
     }
-    for (QWidget *layer : {static_cast<QWidget *>(load), exam, static_cast<QWidget *>(text),
+    for (QWidget *layer : {static_cast<QWidget *>(load), static_cast<QWidget *>(exam), static_cast<QWidget *>(text),
                            static_cast<QWidget *>(image), static_cast<QWidget *>(error)})
         if (layer)
             layer->setFixedSize(w, h);

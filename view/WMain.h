@@ -9,6 +9,7 @@ class MLoad;
 class MText;
 class MVideo;
 class QDir;
+class MExam;
 class WExam;
 class WMedia;
 class WText;
@@ -56,6 +57,7 @@ public:
     MImage *image = nullptr;
     MText *text = nullptr;
     MError *error = nullptr;
+    MExam *exam = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -75,9 +77,6 @@ private:
     int idle = 0;          // idle ticks since the last activity
     QString defaultImage;  // the course picture
     MVideo *video = nullptr;
-    // The exam view (MExam) takes its place in the stack here, between the loading overlay and
-    // the text view; until it exists, Exam shows only the side-bar toggle.
-    QWidget *exam = nullptr;
     WLogo *logo;
     QIcon sideClosedIcon{QStringLiteral(":/img/side.svg")};
     QIcon sideOnIcon{QStringLiteral(":/img/side_on.svg")};

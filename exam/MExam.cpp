@@ -1,0 +1,395 @@
+#include "exam/MExam.h"
+
+#include "app/CourseServer.h"
+#include "app/Win.h"
+#include "course/WExam.h"
+#include "exam/BLoad.h"
+#include "exam/WQuestion.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QResizeEvent>
+#include <QScroller>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariant>
+#include <climits>
+
+namespace {
+// The exam view's fixed texts; they are not translated.
+const QString Passed = QStringLiteral(" گذرانده شده");
+const QString Prerequisite = QStringLiteral(" پیش نیاز مطالب بعدی");
+const QString MinimumMark = QStringLiteral(" حداقل درصد صحیح: %1");
+const QString ExamTime = QStringLiteral(" مدت آزمون: %1 دقیقه");
+const QString RetakeAfter = QStringLiteral(" شرکت مجدد: %1");
+const QString Minutes = QStringLiteral("%1 دقیقه");
+const QString Hours = QStringLiteral("%1 ساعت");
+const QString Days = QStringLiteral("%1 روز");
+const QString ServerFailure = QStringLiteral("› ارتباط با سرور برقرار نشد.");
+const QString TimeOver = QStringLiteral("› زمان آزمون پایان یافت.");
+const QString Failed = QStringLiteral("<div style='color:#B05'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</div>");
+const QString Succeeded = QStringLiteral("<div style='color:#098'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</div>");
+const QString RetakeIn = QStringLiteral("› شرکت مجدد در آزمون پس از: %1");
+
+// The icons of the conditions, drawn by the embedded font.
+const QChar ClockIcon(0xE000);
+const QChar PrerequisiteIcon(0xE001);
+const QChar MarkIcon(0xE002);
+const QChar RetakeIcon(0xE003);
+const QChar PassedIcon(0xE004);
+
+const QString PageStyle = QStringLiteral(
+    "QLabel {color: #333; font-size: 15px;}QRadioButton {color: #555; font-size: 13px;}"
+    "QRadioButton::indicator::unchecked {border: 2px solid #AAA}QRadioButton::indicator::checked {border: 2px solid #AAA}"
+    "QGroupBox {border: 0}BLoad {background: #409; border-radius: 5px}BLoad QLabel {color: #FFF; font-weight: bold}"
+    "#question {border-top: 1px dotted #666}#image {border: 1px solid #999}"
+    "#feature {color: #555; font-weight: bold; padding-top: 10px; font-size: 14px;}"
+    "#result {font-size: 14px; font-weight: bold}#error {color: #B05; font-size: 14px; font-weight: bold}"
+    "#head {background: #EEE; border-radius: 3px}");
+
+QLabel *Message(const QString &text, const QString &name, QVBoxLayout *box)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->hide();
+    box->addWidget(label);
+    return label;
+}
+}
+
+MExam::MExam(QWidget *parent)
+    : QScrollArea(parent), now([] { return QDateTime::currentSecsSinceEpoch(); })
+{
+    hide();
+    setStyleSheet(QStringLiteral("QScrollArea {background: #FFF}QScrollBar::handle {background: #61D}"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+    setLayoutDirection(Qt::RightToLeft);
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+
+    // Outside the scrolled page, so the remaining time stays in sight.
+    timer = new QLabel(QStringLiteral("00:00:00"), this);
+    timer->setObjectName(QStringLiteral("timer"));
+    timer->setStyleSheet(QStringLiteral(
+        "background: rgba(0,0,0,0.4); color: #FFF; font-size: 15px; font-weight: bold; border-radius: 3px"));
+    timer->setFixedHeight(34);
+    timer->setContentsMargins(15, 0, 15, 0);
+    timer->hide();
+}
+
+void MExam::Init(const QDir &dataFolder)
+{
+    data = dataFolder;
+}
+
+void MExam::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    timer->move(18, height() - 48);
+}
+
+QString MExam::WaitText(int minutes)
+{
+    if (minutes <= 60)
+        return Minutes.arg(minutes);
+    if (minutes <= 1440)
+        return Hours.arg(qRound(minutes / 60.0));
+    return Days.arg(qRound(minutes / 1440.0));
+}
+
+QString MExam::Countdown(int seconds)
+{
+    QString text;
+    if (seconds >= 86400)
+        text += QString::number(seconds / 86400) + QStringLiteral("d/");
+    if (seconds >= 3600)
+        text += QString::number(seconds % 86400 / 3600) + QLatin1Char(':');
+    if (seconds >= 60)
+        text += QString::number(seconds % 3600 / 60) + QLatin1Char(':');
+    return text + QString::number(seconds % 60);
+}
+
+QString MExam::Duration(int seconds)
+{
+    return QString::asprintf("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+void MExam::Show(WExam *exam)
+{
+    if (!exam)
+        return;
+    if (page && page->exam == exam) {
+        for (WQuestion *question : page->list)
+            question->Clear();
+        show();
+        return;
+    }
+    timer->hide();
+    if (QWidget *old = takeWidget()) {
+        // Its pending server check and its timers must not act any more.
+        auto *retired = static_cast<Page *>(old);
+        retired->retired = true;
+        retired->attempt->stop();
+        retired->retakeTimer->stop();
+        old->deleteLater();
+    }
+    page = Build(exam);
+    setWidget(page);
+    show();
+
+    Page *p = page;
+    p->attempt = new QTimer(p);
+    p->attempt->setTimerType(Qt::CoarseTimer);
+    p->attempt->setInterval(1000);
+    p->retakeTimer = new QTimer(p);
+    p->retakeTimer->setTimerType(Qt::CoarseTimer);
+    p->retakeTimer->setInterval(1000);
+    connect(p->end, &BLoad::Clicked, p, [this, p] { End(p); });
+    connect(p->start, &BLoad::Clicked, p, [this, p] { Attempt(p); });
+
+    QSqlQuery stored;
+    stored.prepare(QStringLiteral("SELECT num FROM metas WHERE id = ? AND key = 0"));
+    stored.addBindValue(exam->id);
+    if (stored.exec() && stored.next()) {
+        const qint64 left = qint64(exam->wait) * 60 - (now() - stored.value(0).toLongLong());
+        if (left > 0) {
+            Retake(p, int(qMin<qint64>(left, INT_MAX)));
+            return;
+        }
+    }
+    p->start->show();
+}
+
+MExam::Page *MExam::Build(WExam *exam)
+{
+    auto *p = new Page;
+    p->exam = exam;
+    p->setStyleSheet(PageStyle);
+    auto *box = new QVBoxLayout(p);
+    box->setContentsMargins(20, 20, 20, 20);
+    box->setSpacing(5);
+
+    auto *head = new QWidget;
+    head->setObjectName(QStringLiteral("head"));
+    auto *headBox = new QVBoxLayout(head);
+    headBox->setContentsMargins(20, 20, 20, 20);
+    headBox->setSpacing(0);
+    p->title = new QLabel(QStringLiteral("<div style='font-size: 18px; font-weight: bold; text-align: center'>") +
+                          exam->name + QStringLiteral("</div>"));
+    p->title->setWordWrap(true);
+    headBox->addWidget(p->title);
+
+    QStringList conditions;
+    if (exam->passed)
+        conditions << QStringLiteral("<span style='white-space: nowrap; color: #098;'>") + PassedIcon + Passed +
+                          QStringLiteral("</span>");
+    if (exam->preq)
+        conditions << QStringLiteral("<span style='white-space: nowrap; color: #B05;'>") + PrerequisiteIcon +
+                          Prerequisite + QStringLiteral("</span>");
+    if (exam->mark != 0)
+        conditions << QStringLiteral("<span style='white-space: nowrap'>") + MarkIcon + MinimumMark.arg(exam->mark) +
+                          QStringLiteral("</span>");
+    if (exam->duration != 0)
+        conditions << QStringLiteral("<span style='white-space: nowrap'>") + ClockIcon +
+                          ExamTime.arg(exam->duration) + QStringLiteral("</span>");
+    if (exam->wait != 0)
+        conditions << QStringLiteral("<span style='white-space: nowrap'>") + RetakeIcon +
+                          RetakeAfter.arg(WaitText(exam->wait)) + QStringLiteral("</span>");
+    if (!conditions.isEmpty()) {
+        p->feature = new QLabel(QStringLiteral("<div style='white-space: pre-wrap; line-height: 1.3; text-align: center'>") +
+                                QChar(0x200F) + conditions.join(QStringLiteral("     ")) + QStringLiteral("</div>"));
+        p->feature->setObjectName(QStringLiteral("feature"));
+        p->feature->setWordWrap(true);
+        headBox->addWidget(p->feature);
+    }
+    box->addWidget(head);
+
+    p->questions = new QWidget;
+    auto *list = new QVBoxLayout(p->questions);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    int number = 1;
+    for (const QJsonValue &question : exam->questions) {
+        auto *q = new WQuestion(number++, question.toObject(), data);
+        list->addWidget(q);
+        p->list.append(q);
+    }
+    // The dotted rule goes between questions, not above the first.
+    if (!p->list.isEmpty())
+        p->list.first()->setObjectName(QString());
+    p->questions->hide();
+    box->addWidget(p->questions);
+
+    p->end = new BLoad(tr("End Exam"));
+    p->end->hide();
+    box->addWidget(p->end);
+    p->start = new BLoad(tr("Start Exam"));
+    p->start->hide();
+    box->addWidget(p->start);
+    box->addSpacing(5);
+    p->failure = Message(ServerFailure, QStringLiteral("error"), box);
+    p->over = Message(TimeOver, QStringLiteral("error"), box);
+    p->result = Message(QString(), QStringLiteral("result"), box);
+    p->retake = Message(QString(), QStringLiteral("error"), box);
+    box->addStretch();
+    return p;
+}
+
+void MExam::Attempt(Page *p)
+{
+    WExam *exam = p->exam;
+    if (!exam)
+        return;
+    if (exam->passed || !exam->online) {
+        Begin(p);
+        return;
+    }
+    p->start->Busy(true);
+    p->failure->hide();
+    const QPointer<Page> asked(p);
+    auto answer = [this, asked](int error, int wait) {
+        // The page that asked was replaced or deleted meanwhile: the answer is no longer wanted.
+        if (!asked || asked->retired)
+            return;
+        Page *p = asked;
+        p->start->Busy(false);
+        WExam *exam = p->exam;
+        if (!exam)
+            return;
+        if (error != 0) {
+            p->failure->show();
+        } else if (wait != 0) {
+            Remember(exam->id, now() + wait - qint64(exam->wait) * 60);
+            Retake(p, wait);
+        } else if (!isHidden()) {
+            Begin(p);
+        }
+        // Hidden: the learner went elsewhere while the server answered; the start button waits.
+    };
+    if (Win *win = qobject_cast<Win *>(window()))
+        win->ExamCheck(exam->id, answer);
+    else
+        answer(QNetworkReply::UnknownNetworkError, 0);
+}
+
+void MExam::Begin(Page *p)
+{
+    WExam *exam = p->exam;
+    for (WQuestion *question : p->list)
+        question->Clear();
+    exam->running = true;
+    p->questions->show();
+    p->result->hide();
+    p->over->hide();
+    p->end->show();
+    p->start->hide();
+    if (exam->duration == 0)
+        return;
+    p->remaining = int(qMin<qint64>(qint64(exam->duration) * 60, INT_MAX));
+    timer->setText(Duration(p->remaining));
+    timer->adjustSize();
+    timer->show();
+    timer->raise();
+    disconnect(p->attempt, &QTimer::timeout, nullptr, nullptr);
+    connect(p->attempt, &QTimer::timeout, p, [this, p] { Tick(p); });
+    p->attempt->start();
+}
+
+void MExam::Tick(Page *p)
+{
+    // The tick after the one that showed 00:00:00 ends the attempt.
+    if (p->remaining < 0) {
+        p->over->show();
+        emit p->end->Clicked();
+        return;
+    }
+    timer->setText(Duration(p->remaining--));
+    timer->adjustSize();
+}
+
+void MExam::End(Page *p)
+{
+    p->attempt->stop();
+    if (page == p)
+        timer->hide();
+    p->questions->hide();
+    p->result->show();
+    p->end->hide();
+    WExam *exam = p->exam;
+    if (!exam)
+        return;
+    exam->running = false;
+
+    int correct = 0;
+    QList<CourseServer::Answer> answers;
+    for (WQuestion *question : p->list) {
+        const int chosen = question->Chosen();
+        if (chosen == 0)
+            ++correct;
+        if (chosen >= 0)
+            answers.append({question->Id(), chosen});
+    }
+    const int percent = exam->count ? qRound(correct * 100.0 / exam->count) : 0;
+    const bool pass = percent >= exam->mark;
+    const bool before = exam->passed;
+
+    if (pass) {
+        p->result->setText(Succeeded.arg(correct).arg(exam->count));
+        p->questions->setStyleSheet(QStringLiteral("#answer {color: #098}"));
+        p->questions->show();
+    } else {
+        p->result->setText(Failed.arg(correct).arg(exam->count));
+        if (!before && exam->wait != 0) {
+            Remember(exam->id, now());
+            Retake(p, int(qMin<qint64>(qint64(exam->wait) * 60, INT_MAX)));
+        } else {
+            p->start->show();
+        }
+    }
+
+    // Only the first pass is reported, and failures only where the server follows them.
+    if (before || (!pass && !exam->online))
+        return;
+    exam->passed = pass;
+    QByteArray outcome = CourseServer::ExamOutcome(exam->id, correct, answers);
+    if (Win *win = qobject_cast<Win *>(window()))
+        win->ExamMark(exam, outcome);
+}
+
+void MExam::Retake(Page *p, int seconds)
+{
+    p->left = seconds;
+    p->start->hide();
+    p->retake->show();
+    disconnect(p->retakeTimer, &QTimer::timeout, nullptr, nullptr);
+    connect(p->retakeTimer, &QTimer::timeout, p, [this, p] { RetakeTick(p); });
+    p->retakeTimer->start();
+    RetakeTick(p);
+}
+
+void MExam::RetakeTick(Page *p)
+{
+    p->retake->setText(RetakeIn.arg(Countdown(p->left)));
+    if (--p->left > 0)
+        return;
+    p->retakeTimer->stop();
+    disconnect(p->retakeTimer, &QTimer::timeout, nullptr, nullptr);
+    p->result->hide();
+    p->over->hide();
+    p->retake->hide();
+    p->start->show();
+}
+
+void MExam::Remember(const QByteArray &examId, qint64 seconds)
+{
+    QSqlQuery remember;
+    remember.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
+    remember.addBindValue(examId);
+    remember.addBindValue(seconds);
+    remember.exec();
+}
