@@ -100,7 +100,9 @@ void Win::Refreshed(QNetworkReply *reply)
     const QString path = QString::fromLatin1(Build::ContentDomain) + QString::fromLatin1(lid.toHex()) +
                          QLatin1Char('/') + contentKey + QLatin1Char('/') + QString::fromLatin1(cid.toHex()) +
                          QLatin1Char('/');
-    storage.mkpath(QStringLiteral("data"));
+    // A row without a proper folder must not make "data" in whatever the working directory is.
+    if (QDir::isAbsolutePath(storage.path()) && !storage.path().isEmpty())
+        storage.mkpath(QStringLiteral("data"));
 
     if (reply->error() == QNetworkReply::NoError) {
         const RefreshReply answer = ParseRefresh(reply->readAll());

@@ -179,10 +179,10 @@ bool WCourse::RemoveFolder(const QString &path)
 
 bool WCourse::event(QEvent *event)
 {
-    if (!isEnabled())
-        return false;
     switch (event->type()) {
     case QEvent::MouseButtonRelease: {
+        if (!isEnabled()) // while a course is being opened
+            return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             if (win)
@@ -196,6 +196,8 @@ bool WCourse::event(QEvent *event)
         return QWidget::event(event);
     }
     case QEvent::Gesture: {
+        if (!isEnabled())
+            return false;
         auto *gesture = static_cast<QGestureEvent *>(event);
         auto *hold = static_cast<QTapAndHoldGesture *>(gesture->gesture(Qt::TapAndHoldGesture));
         if (hold && hold->state() == Qt::GestureStarted)

@@ -38,7 +38,8 @@ class WCourse : public QWidget
 public:
     WCourse(Win *window, const QSqlRecord &row);
 
-    // Clicks open the course, a right click or a tap-and-hold the menu.
+    // A left click opens the course, a right click or a tap-and-hold the menu; a disabled
+    // row ignores them.
     bool event(QEvent *event) override;
     void Menu(const QPoint &globalPosition);
 

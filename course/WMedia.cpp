@@ -40,10 +40,10 @@ WMedia::~WMedia()
 
 bool WMedia::event(QEvent *event)
 {
-    if (!isEnabled())
-        return false;
     switch (event->type()) {
     case QEvent::MouseButtonRelease: {
+        if (!isEnabled()) // while a course is being opened
+            return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             if (Win *win = WinOf(this))
@@ -57,6 +57,8 @@ bool WMedia::event(QEvent *event)
         return false;
     }
     case QEvent::Gesture: {
+        if (!isEnabled())
+            return false;
         auto *hold = static_cast<QTapAndHoldGesture *>(
             static_cast<QGestureEvent *>(event)->gesture(Qt::TapAndHoldGesture));
         if (hold && hold->state() == Qt::GestureStarted)

@@ -15,7 +15,8 @@ public:
            const QDir &storage);
     ~WMedia() override;
 
-    // Left click starts the item, right click or tap-and-hold opens Menu.
+    // A left click starts the item, a right click or a tap-and-hold opens Menu; a disabled
+    // row ignores them.
     bool event(QEvent *event) override;
     // "Add to Download List" while the chosen file is short of its size, "Delete File" while
     // it exists.

@@ -24,8 +24,29 @@
 #include <QScrollArea>
 #include <QSqlQuery>
 #include <QtTest>
+#include <time.h>
 
 namespace {
+
+// Wall-clock and this thread's processor time, so that a figure taken on a busy machine
+// still says how much work the interface thread did.
+class Stopwatch
+{
+public:
+    Stopwatch() { wall.start(); cpu = Now(); }
+    qint64 Wall() const { return wall.elapsed(); }
+    qint64 Cpu() const { return (Now() - cpu) / 1000000; }
+
+private:
+    static qint64 Now()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    QElapsedTimer wall;
+    qint64 cpu;
+};
 
 // Records what the desktop was asked to open instead of starting a browser.
 class UrlSink : public QObject
@@ -374,6 +395,12 @@ private slots:
         QTest::mouseClick(Rows()[0]->findChild<QLabel *>("desc"), Qt::RightButton);
         QVERIFY(QTest::qWaitFor([this] { return probe.seen; }, 5000));
         QCOMPARE(probe.entries, expected);
+        // So does holding a finger (or the button) on the row.
+        probe.Arm();
+        QTest::mousePress(Rows()[0]->nameLabel, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return probe.seen; }, 5000));
+        QTest::mouseRelease(Rows()[0]->nameLabel, Qt::LeftButton);
+        QCOMPARE(probe.entries, expected);
     }
 
     void pageLinks()
@@ -629,6 +656,9 @@ private slots:
         QVERIFY(!Rows()[0]->event(&right));
         QTest::qWait(50);
         QVERIFY(!probe.seen);
+        // Only clicks are ignored: a disabled row is still styled, laid out and painted.
+        QEvent polish(QEvent::Polish);
+        QVERIFY(Rows()[0]->event(&polish));
     }
 
     void leftClickOpensCourse()
@@ -690,12 +720,11 @@ private slots:
         }
         QSqlDatabase::database().commit();
 
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         win->Side()->Home();
         QCoreApplication::processEvents();
-        const qint64 built = timer.elapsed();
-        qInfo("500 courses listed in %lld ms", built);
+        const qint64 built = watch.Wall();
+        qInfo("500 courses listed in %lld ms (%lld ms of processor time)", built, watch.Cpu());
         QCOMPARE(Rows().size(), 500);
         QCOMPARE(Rows()[0]->size->text(), QString("10MB"));
         QVERIFY2(built < 15000, "the list takes far too long to build");

@@ -30,8 +30,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <time.h>
 
 namespace {
+
+// Wall-clock and this thread's processor time, so that a figure taken on a busy machine
+// still says how much work the interface thread did.
+class Stopwatch
+{
+public:
+    Stopwatch() { wall.start(); cpu = Now(); }
+    qint64 Wall() const { return wall.elapsed(); }
+    qint64 Cpu() const { return (Now() - cpu) / 1000000; }
+
+private:
+    static qint64 Now()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    QElapsedTimer wall;
+    qint64 cpu;
+};
 
 // A searchable pane that only records when it was asked to search, and for what.
 class Probe : public WSPane
@@ -263,14 +284,15 @@ private slots:
         pane.clock.start();
         qint64 typed = 0;
         for (const char *key : {"A", "b", "C"}) {
-            if (pane.clock.elapsed() > 0)
+            if (typed)
                 QTest::qWait(500);
             QTest::keyClicks(pane.edit, key);
-            typed = pane.clock.elapsed();
+            typed = qMax<qint64>(pane.clock.elapsed(), 1);
             QVERIFY(pane.scroll->isHidden());
             QVERIFY(pane.spinner->isVisible());
             QVERIFY(pane.spinner->Animating());
         }
+        QVERIFY(typed >= 1000); // the keystrokes really were half a second apart
         QVERIFY(pane.queries.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(pane.queries.size(), 1, 4000);
         QCOMPARE(pane.queries[0], QString("abc"));
@@ -488,6 +510,8 @@ private slots:
         QVERIFY(!media->event(&right));
         QTest::qWait(50);
         QVERIFY(!probe.seen);
+        QEvent polish(QEvent::Polish); // only clicks are ignored
+        QVERIFY(media->event(&polish));
         Side()->setEnabled(true);
     }
 
@@ -552,17 +576,16 @@ private slots:
                           {{"time", 600000}, {"desc", i % 3 ? "" : "<p>A <b>short</b> description</p>"},
                            {"size", QJsonArray{1000, 0}}});
         }
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         Side()->Course(Storage(), {{"name", "Big"}}, items, {});
         QCoreApplication::processEvents();
-        const qint64 built = timer.elapsed();
-        qInfo("a course of 2000 items opened in %lld ms", built);
+        const qint64 built = watch.Wall();
+        qInfo("a course of 2000 items opened in %lld ms (%lld ms of processor time)", built, watch.Cpu());
         QCOMPARE(Pane()->Contents().size(), 2000);
 
-        timer.restart();
+        const Stopwatch search;
         Pane()->Search("number 1999");
-        const qint64 searched = timer.elapsed();
+        const qint64 searched = search.Wall();
         qInfo("searched 2000 items in %lld ms", searched);
         QVERIFY2(built < 15000, "the course takes far too long to open");
     }
