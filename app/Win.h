@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QSqlError>
 
+struct CoursePackage;
 class Decoder;
 class QGridLayout;
 class WContent;
@@ -63,6 +64,10 @@ public:
     void Remove(WMedia *media);
     void Download(const WMedia *media, int variant);
 
+    // Adds the course package in `folder` to the library, asking before it replaces a course
+    // already there; a bad package is explained and adds nothing.
+    bool AddCourse(const QString &folder);
+
     // Course pictures: make sure a picture is in the course's "data" folder, then run done.
     void Image(const QString &name, const std::function<void()> &done);
     void Images(const QJsonArray &items);
@@ -98,6 +103,7 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
+    bool StoreCourse(const CoursePackage &package, const QString &path);
     void Refreshed(QNetworkReply *reply);
     void CloseSpan();
     void Orient();

@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTapAndHoldGesture>
@@ -35,8 +37,18 @@ SCourses::SCourses(Win *window) : win(window)
     title->SetText(tr("Courses List"));
     download = new BButton(QStringLiteral("download"), tr("Scheduled Downloads"), 18, 30);
     setting = new BButton(QStringLiteral("setting"), tr("Settings"), 18, 30);
+    add = new BButton(QStringLiteral("add"), tr("Add Course"), 18, 30);
+    titleRow->addWidget(add);
     titleRow->addWidget(download);
     titleRow->addWidget(setting);
+    connect(add, &QPushButton::clicked, this, &SCourses::Add);
+}
+
+void SCourses::Add()
+{
+    const QString folder = QFileDialog::getExistingDirectory(window(), tr("Add Course"));
+    if (!folder.isEmpty() && win)
+        win->AddCourse(folder);
 }
 
 bool SCourses::Show()
@@ -71,6 +83,11 @@ bool SCourses::Show()
         empty->setWordWrap(true);
         empty->setAlignment(Qt::AlignCenter);
         box->addWidget(empty);
+        auto *first = new QPushButton(tr("Add Course"));
+        first->setObjectName(QStringLiteral("reset"));
+        first->setCursor(Qt::PointingHandCursor);
+        connect(first, &QPushButton::clicked, this, &SCourses::Add);
+        box->addWidget(first, 0, Qt::AlignCenter);
     }
     box->addStretch();
     show();

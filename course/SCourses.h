@@ -25,7 +25,11 @@ public:
     void Hide();
     void Search(const QString &query) override;
 
+    // Asks for a course package folder and adds it to the library.
+    void Add();
+
     Win *win;
+    BButton *add;
     BButton *download;
     BButton *setting;
     QLabel *empty = nullptr; // the note shown when the library holds no course

@@ -4,6 +4,18 @@
 <context>
     <name>Win</name>
     <message>
+        <source>Course Exists.</source>
+        <translation>این دوره قبلا به برنامه اضافه شده است. آیا اطلاعات آن جایگزین شود؟</translation>
+    </message>
+    <message>
+        <source>Replace Course</source>
+        <translation>جایگزینی دوره</translation>
+    </message>
+    <message>
+        <source>Course Add Failed.</source>
+        <translation>افزودن دوره انجام نشد.</translation>
+    </message>
+    <message>
         <source>Course Missing.</source>
         <translation>این دوره دیگر در کتابخانه نیست.</translation>
     </message>
@@ -37,6 +49,10 @@
 </context>
 <context>
     <name>SCourses</name>
+    <message>
+        <source>Add Course</source>
+        <translation>افزودن دوره</translation>
+    </message>
     <message>
         <source>Courses Empty.</source>
         <translation>هنوز دوره‌ای در برنامه ثبت نشده است.</translation>
@@ -473,6 +489,33 @@
     <message>
         <source>Unknown Error %1-%2.</source>
         <translation>خطای نامشخص %1-%2 روی داد.</translation>
+    </message>
+</context>
+<context>
+    <name>CoursePackage</name>
+    <message>
+        <source>Package No File.</source>
+        <translation>فایل course.json در این پوشه پیدا نشد.</translation>
+    </message>
+    <message>
+        <source>Package Not JSON.</source>
+        <translation>فایل course.json معتبر نیست.</translation>
+    </message>
+    <message>
+        <source>Package Bad Key.</source>
+        <translation>شناسه‌های دوره در course.json معتبر نیستند.</translation>
+    </message>
+    <message>
+        <source>Package Bad Field.</source>
+        <translation>اطلاعات دوره در course.json ناقص یا نادرست است.</translation>
+    </message>
+    <message>
+        <source>Package Too Large.</source>
+        <translation>فایل course.json بیش از حد بزرگ است.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
     </message>
 </context>
 </TS>

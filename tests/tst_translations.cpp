@@ -92,7 +92,7 @@ private slots:
         for (const Entry &e : catalogue)
             contexts.insert(e.context);
         // Every class that shows translated text has its own context.
-        QCOMPARE(contexts.size(), 18);
+        QCOMPARE(contexts.size(), 19);
 
         untranslated = readTable(QStringLiteral(":/tests/fa_untranslated.txt"), 2, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -150,8 +150,8 @@ private slots:
 
     void sameKeyPerContext()
     {
-        // "Cancel" has an entry in three contexts and none in the others.
-        for (const char *context : {"SSettings", "WCourse", "WMedia"}) {
+        // "Cancel" has an entry in four contexts and none in the others.
+        for (const char *context : {"SSettings", "WCourse", "WMedia", "CoursePackage"}) {
             const QString want = expected(QLatin1String(context), QStringLiteral("Cancel"));
             QVERIFY2(!want.isEmpty(), context);
             QCOMPARE(lookup(context, "Cancel"), want);

@@ -59,6 +59,7 @@ ICONS = [
     ("help", "help-circle-outline", LIGHT),
     ("refresh", "refresh", LIGHT),
     ("download", "download", LIGHT),
+    ("add", "plus", LIGHT),
     ("setting", "cog", LIGHT),
     ("error", "alert", RED),
     ("errory", "alert", AMBER),
