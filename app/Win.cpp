@@ -3,6 +3,7 @@
 #include "app/Configs.h"
 #include "app/Icon.h"
 #include "course/BButton.h"
+#include "course/CoursePackage.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSide.h"
@@ -14,6 +15,7 @@
 #include "view/WMain.h"
 #include "view/WSlider.h"
 
+#include <BuildConfig.h>
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
@@ -106,6 +108,14 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     connect(error->support, &QPushButton::clicked, this, &Win::Support);
     foot->gain->Set(CONFS->gain, false);
     foot->rate->Set(CONFS->rate, false);
+
+    // A new library starts with the build's sample course, when it has one.
+    if (created && Build::SampleCourse[0]) {
+        CoursePackage sample;
+        const QString folder = QString::fromUtf8(Build::SampleCourse);
+        if (CoursePackage::Read(QDir(folder), &sample) == CoursePackage::None)
+            StoreCourse(sample, QDir(folder).absolutePath());
+    }
 
     network->setTransferTimeout(60000);
     network->setAutoDeleteReplies(true);

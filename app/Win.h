@@ -126,6 +126,7 @@ private:
     Decoder *decoder = nullptr;
     QNetworkAccessManager *network;
     QSqlError dbError;
+    bool created = false; // this start laid down a new database
 
     // --- the open course
     bool courseOpen = false;

@@ -89,6 +89,7 @@ bool Win::InitDb()
         }
     }
     if (version == 0) {
+        created = true;
         for (const char *statement : Schema)
             QSqlQuery(QString::fromLatin1(statement)); // a table that already exists stays as it is
     } else if (version != 1) {

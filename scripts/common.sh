@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qtmultimedia5-dev
   libqt5multimedia5-plugins libqt5opengl5-dev qttools5-dev-tools qttools5-dev
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
-  ffmpeg xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
+  ffmpeg python3 xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
 )
 
 install_packages() {
@@ -24,8 +24,10 @@ install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# build <dir> <type> [cmake options...]
 build() {
   local dir=$1 type=$2
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  shift 2
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$dir" -j2
 }
