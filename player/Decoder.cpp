@@ -5,12 +5,14 @@
 #include "player/Downloader.h"
 #include "player/Player.h"
 
+#include <QMetaMethod>
 #include <QSqlQuery>
 #include <QVariant>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
@@ -251,6 +253,7 @@ void Decoder::Teardown()
     }
 
     started = false;
+    scaled = false;
     // The session is over however it ended: control calls do nothing until the next one.
     stop = true;
     audioStream = nullptr;
@@ -264,6 +267,8 @@ void Decoder::Teardown()
     format.reset();
     io.reset();
     av_packet_unref(packet.get());
+    av_frame_unref(videoFrame.get());
+    av_frame_unref(audioFrame.get());
     QMutexLocker hold(&progress);
     index.clear();
     cursor = 0;
@@ -311,30 +316,29 @@ void Decoder::Prepare()
             PreVideo(stream);
     }
 
-    // Stand-in until the Player thread exists: the audio path starts it here (after the
-    // previous session's thread has ended) with running and playing set.
-    if (audioStream || videoStream) {
-        player->first = false;
-        player->running = true;
-        player->playing = true;
-    }
-
     // Downloaded seconds follow the audio stream's index, or the video stream's when there
     // is no audio.
     AVStream *indexed = audioStream ? audioStream : videoStream;
-    QMutexLocker hold(&progress);
-    index.clear();
-    cursor = 0;
-    if (indexed) {
-        const int count = avformat_index_get_entries_count(indexed);
-        index.reserve(size_t(qMax(count, 0)));
-        for (int i = 0; i < count; ++i) {
-            const AVIndexEntry *entry = avformat_index_get_entry(indexed, i);
-            index.emplace_back(entry->pos, entry->timestamp);
+    {
+        QMutexLocker hold(&progress);
+        index.clear();
+        cursor = 0;
+        if (indexed) {
+            const int count = avformat_index_get_entries_count(indexed);
+            index.reserve(size_t(qMax(count, 0)));
+            for (int i = 0; i < count; ++i) {
+                const AVIndexEntry *entry = avformat_index_get_entry(indexed, i);
+                index.emplace_back(entry->pos, entry->timestamp);
+            }
+            indexBase[0] = indexed->time_base.num;
+            indexBase[1] = indexed->time_base.den;
         }
-        indexBase[0] = indexed->time_base.num;
-        indexBase[1] = indexed->time_base.den;
     }
+
+    // Started once for all streams: with several sound streams the last one wins, and a
+    // start per stream would wait for the Player this very session had started.
+    if (audioStream || videoStream)
+        Present();
 }
 
 void Decoder::Decode()
@@ -349,15 +353,15 @@ void Decoder::Decode()
                 av_seek_frame(format.get(), videoStream->index, qMax<int64_t>(ts, 0), seekFlags);
                 if (videoCodec)
                     avcodec_flush_buffers(videoCodec.get());
-                player->Flush();
-                player->first = true;
-                QMutexLocker hold(&player->mutex);
-                player->resume.wakeAll();
+                // Drops what was decoded before the seek and wakes a paused Player for one picture.
+                player->Seeked();
             } else if (audioStream) {
                 int64_t ts = second * audioBase[1] / audioBase[0];
                 if (audioStream->duration != AV_NOPTS_VALUE)
                     ts = qMin(ts, audioStream->duration);
                 av_seek_frame(format.get(), audioStream->index, qMax<int64_t>(ts, 0), AVSEEK_FLAG_ANY);
+                // Sound decoded between the request and the seek belongs to the old position.
+                player->Flush();
             }
             if (audioCodec)
                 avcodec_flush_buffers(audioCodec.get());
@@ -367,13 +371,13 @@ void Decoder::Decode()
             format->pb->error = 0;
             format->pb->eof_reached = 0;
             pictures = 0;
-            backlog = 0;
             seekPending = false;
             afterSeek = true;
             Raise();
         }
 
-        if (resize && videoStream && !(CONFS && CONFS->gpu)) {
+        // The graph's shape was fixed when the session began; the setting may have changed since.
+        if (resize && videoStream && scaled) {
             if (videoGraph) {
                 int r = avfilter_graph_send_command(videoGraph.get(), "vscale", "w",
                                                     QByteArray::number(width.load()).constData(), nullptr, 0, 0);
@@ -414,8 +418,11 @@ void Decoder::Decode()
             if (stop)
                 break;
             /* let everything decoded so far be presented first */
-            while (player->running && !stop && player->Queued() > 0)
+            while (player->running && !stop && !seekPending && player->Queued() > 0)
                 msleep(5);
+            // A seek asked for while the last frames were queued supersedes the end.
+            if (seekPending && !stop)
+                continue;
             emit Playing(-2, false);
             if (!player->running) {
                 /* nothing presents this item: reading it again and again would only spin */
@@ -445,44 +452,33 @@ void Decoder::Decode()
     }
 }
 
-// --- Stream steps. Stand-ins: the audio and video paths replace these four with decoders,
-// filter graphs and frames pushed to the Player; until then packets are consumed here and
-// positions come from their timestamps.
+// Stream steps: player/DecoderAudio.cpp and player/DecoderVideo.cpp.
 
-void Decoder::PreAudio(AVStream *stream)
+AVFilterContext *Decoder::Filter(AVFilterGraph *graph, const char *kind, const char *name, const QString &args,
+                                 int alloc, int init)
 {
-    audioStream = stream;
-    audioBase[0] = stream->time_base.num;
-    audioBase[1] = stream->time_base.den;
+    const AVFilter *filter = avfilter_get_by_name(kind);
+    AVFilterContext *context = filter ? avfilter_graph_alloc_filter(graph, filter, name) : nullptr;
+    if (!context)
+        throw EX(alloc, 0);
+    const int r = avfilter_init_str(context, args.isEmpty() ? nullptr : args.toUtf8().constData());
+    if (r < 0)
+        throw EX(init, r);
+    return context;
 }
 
-void Decoder::PreVideo(AVStream *stream)
+void Decoder::Link(AVFilterContext *from, AVFilterContext *to, int code)
 {
-    videoStream = stream;
-    videoBase[0] = stream->time_base.num;
-    videoBase[1] = stream->time_base.den;
+    const int r = avfilter_link(from, 0, to, 0);
+    if (r < 0)
+        throw EX(code, r);
 }
 
-void Decoder::DecAudio()
+void Decoder::Report(int64_t ts, int num, int den)
 {
-    Report(audioStream);
-    Hold();
-}
-
-void Decoder::DecVideo()
-{
-    ++pictures;
-    if (!audioStream)
-        Report(videoStream);
-    Hold();
-}
-
-void Decoder::Report(AVStream *stream)
-{
-    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    if (ts == AV_NOPTS_VALUE)
+    if (ts == AV_NOPTS_VALUE || den == 0)
         return;
-    const int second = int(qMax<int64_t>(ts, 0) * stream->time_base.num / stream->time_base.den);
+    const int second = int(qMax<int64_t>(ts, 0) * num / den);
     if (second != position) {
         position = second;
         emit Playing(second, afterSeek);
@@ -490,20 +486,35 @@ void Decoder::Report(AVStream *stream)
     }
 }
 
-// While paused the packet loop stands still after as many packets as the presentation queue
-// holds frames, as it will when a paused Player leaves that queue full.
-void Decoder::Hold()
+void Decoder::Present()
 {
-    if (player->playing) {
-        backlog = 0;
-        return;
+    // The previous session's Player reads its set-up while it runs.
+    player->wait();
+    player->audio = audioStream != nullptr;
+    player->format = audioFormat;
+    player->device = audioDevice;
+    player->base = 0;
+    player->step = 0.04;
+    if (videoStream && videoOut) {
+        player->base = av_q2d(av_buffersink_get_time_base(videoOut));
+        const AVRational fps = videoStream->avg_frame_rate;
+        if (fps.num > 0 && fps.den > 0)
+            player->step = av_q2d(av_inv_q(fps));
     }
-    if (++backlog <= 16)
-        return;
-    QMutexLocker hold(&player->mutex);
-    while (!stop && !seekPending && player->running && !player->playing)
-        player->resume.wait(&player->mutex, 20);
-    backlog = 0;
+    player->first = false;
+    player->running = true;
+    player->playing = true;
+    player->start(QThread::TimeCriticalPriority);
+}
+
+void Decoder::Show(AVFrame *frame)
+{
+    // Nobody to own the picture: it would be lost in the signal.
+    static const QMetaMethod paint = QMetaMethod::fromSignal(&Decoder::Paint);
+    if (isSignalConnected(paint))
+        emit Paint(frame);
+    else
+        av_frame_free(&frame);
 }
 
 // --- Media source

@@ -1,4 +1,6 @@
 #pragma once
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
 #include <QDir>
 #include <QFile>
 #include <QMetaType>
@@ -61,13 +63,18 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 // - decoder thread: the session (START, Prepare, Decode, the media source callbacks Read and
 //   Seek) owns every FFmpeg object and the session fields;
 // - downloader thread: writes the media file and calls DownloadedNow() after each chunk,
-//   which reads only the index snapshot and the cursor under `progress`.
+//   which reads only the index snapshot and the cursor under `progress`;
+// - Player thread: reads `rate` to pace pictures without sound, emits Paint and, when the
+//   sound device fails, sets `stop` and emits Error (Player::Error).
+// Frames: the decoder thread allocates each filtered frame and Player::Push takes it; the
+// reusable packet and frames never leave this thread.
 // The media file is shared with the Downloader; every seek+read or seek+write on it holds
 // the downloader's file lock.
 class Decoder : public QThread
 {
     Q_OBJECT
     friend class Downloader;
+    friend class Player;
 
 public:
     enum JDIR { JTO = 0, JBACK = 1, JFORE = 16 };
@@ -98,6 +105,14 @@ public:
     // The Player of the sessions (null before Init).
     Player *Presenter() const { return player.get(); }
 
+    // The sound device's format for a device's preferred format and the settings "asample",
+    // "arate" and "amono", normalised to what the "aformat" filter can produce; `name` gets
+    // FFmpeg's name of the sample format.
+    static QAudioFormat OutputFormat(QAudioFormat preferred, const QString &sample, int sampleRate, bool mono,
+                                     int channels, QByteArray *name);
+    // The output device named `name` in the "default" realm, else the system's default.
+    static QAudioDeviceInfo OutputDevice(const QString &name);
+
 signals:
     void Started(WMedia *media, int width, int height);
     void Downloading(int seconds);
@@ -122,14 +137,24 @@ protected:
     void Decode();
     void Teardown();
 
-    // Stream steps. Stand-ins until the audio and video paths exist: they remember the
-    // stream, consume packets and report positions from packet timestamps.
+    // Stream steps: set-up from Prepare, one packet at a time from Decode.
     void PreAudio(AVStream *stream);
     void PreVideo(AVStream *stream);
     void DecAudio();
     void DecVideo();
-    void Report(AVStream *stream);
-    void Hold();
+    // One decoded picture in videoFrame: thinned, filtered and queued.
+    void Picture();
+    // Reports the position of timestamp `ts` (in num/den seconds) when it changed.
+    void Report(int64_t ts, int num, int den);
+    // A filter of a graph, created and initialised, or EX(alloc, 0) / EX(init, r).
+    static AVFilterContext *Filter(AVFilterGraph *graph, const char *kind, const char *name, const QString &args,
+                                   int alloc, int init);
+    // Links output 0 to input 0, or EX(code, r).
+    static void Link(AVFilterContext *from, AVFilterContext *to, int code);
+    // Starts the session's Player once the streams are set up.
+    void Present();
+    // Hands a due picture to the receivers of Paint; freed when nobody receives it.
+    void Show(AVFrame *frame);
 
     // Media source: the custom input context's callbacks (decoder thread, inside FFmpeg).
     static int Read(void *opaque, uint8_t *buffer, int size);
@@ -168,7 +193,9 @@ protected:
 
     // --- decoder thread only
     double pictures = 0; // decoded pictures since the last seek
-    int backlog = 0;     // packets consumed while paused (stand-in for the queue's bound)
+    bool scaled = false; // the video graph has "vscale" (painter pictures)
+    QAudioFormat audioFormat; // chosen by PreAudio, handed to the Player by Present
+    QAudioDeviceInfo audioDevice;
     std::atomic<qint64> fileSize{0}; // also read by the downloader thread
     qint64 containerSize = 0;
     qint64 readPos = 0;

@@ -1,7 +1,34 @@
 #include "player/Player.h"
 
+#include "player/Decoder.h"
+
+#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
 extern "C" {
 #include <libavutil/frame.h>
+}
+
+namespace {
+// Sleep between looks at the device's free space.
+constexpr int PollMs = 3;
+// A picture this late (ns) is shown at once and the clock starts again from it.
+constexpr qint64 LateNs = 100'000'000;
+// A picture due further ahead than this (ns) has a broken timestamp: shown at once.
+constexpr qint64 AheadNs = 10'000'000'000;
+
+qint64 Now()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.nsecsElapsed();
+}
 }
 
 Player::Player(Decoder *owner) : decoder(owner)
@@ -12,11 +39,9 @@ Player::Player(Decoder *owner) : decoder(owner)
 Player::~Player()
 {
     running = false;
+    playing = true;
     WakeAll();
-    if (isRunning()) {
-        quit();
-        wait();
-    }
+    wait();
     Flush();
 }
 
@@ -27,8 +52,8 @@ void Player::Push(AVFrame *frame)
         return;
     }
     QMutexLocker lock(&mutex);
-    /* wait once for room; a flush or a stop wakes us too */
-    if (queue.size() > 15)
+    /* wait for room; a flush or a stop wakes us too */
+    while (running && queue.size() >= Capacity)
         space.wait(&mutex);
     if (running)
         queue.append(frame);
@@ -40,16 +65,32 @@ void Player::Push(AVFrame *frame)
 void Player::Flush()
 {
     QMutexLocker lock(&mutex);
+    Empty();
+}
+
+void Player::Seeked()
+{
+    QMutexLocker lock(&mutex);
+    Empty();
+    first = true;
+}
+
+void Player::Empty()
+{
     for (AVFrame *frame : qAsConst(queue))
         av_frame_free(&frame);
     queue.clear();
+    ++flushes;
     space.wakeAll();
+    // Wakes a paused Player for a seek's picture, and one waiting for a picture's time,
+    // which is stale now.
+    resume.wakeAll();
 }
 
 int Player::Queued()
 {
     QMutexLocker lock(&mutex);
-    return queue.size();
+    return queue.size() + (holding ? 1 : 0);
 }
 
 void Player::WakeAll()
@@ -58,4 +99,183 @@ void Player::WakeAll()
     available.wakeAll();
     space.wakeAll();
     resume.wakeAll();
+}
+
+void Player::Error(int code, int sub)
+{
+    decoder->stop = true;
+    running = false;
+    playing = true;
+    WakeAll();
+    Flush();
+    emit decoder->Error(code, sub, QString());
+}
+
+void Player::run()
+{
+    written = 0;
+    anchorAt = -1;
+    std::unique_ptr<QAudioOutput> owned;
+    if (audio) {
+        owned = std::make_unique<QAudioOutput>(device, format);
+        output = owned.get();
+        if (!Open()) {
+            output = nullptr;
+            return;
+        }
+    }
+
+    bool failed = false;
+    while (running && !failed) {
+        AVFrame *frame = nullptr;
+        unsigned taken;
+        bool awaited;
+        {
+            QMutexLocker lock(&mutex);
+            /* paused, and no seek asks for a picture */
+            while (running && !playing && !first)
+                resume.wait(&mutex);
+            if (!running)
+                break;
+            if (queue.isEmpty()) {
+                available.wait(&mutex);
+                continue;
+            }
+            frame = queue.takeFirst();
+            taken = flushes;
+            awaited = first;
+            holding = true;
+            space.wakeAll();
+        }
+        Presented(frame, taken, awaited, failed);
+        QMutexLocker lock(&mutex);
+        holding = false;
+    }
+
+    if (output) {
+        // After a failure the output is only closed, never reset.
+        if (!failed)
+            output->reset();
+        output = nullptr;
+        sink = nullptr;
+        owned.reset();
+    }
+}
+
+void Player::Presented(AVFrame *frame, unsigned taken, bool awaited, bool &failed)
+{
+    if (!frame->width) {
+        if (awaited || !audio)
+            av_frame_free(&frame);
+        else
+            failed = !Write(frame);
+        return;
+    }
+    if (!audio && !Due(frame, taken)) {
+        av_frame_free(&frame);
+        return;
+    }
+    QMutexLocker lock(&mutex);
+    // Taken before a flush: it belongs to the position left behind.
+    if (taken != flushes) {
+        av_frame_free(&frame);
+        return;
+    }
+    if (awaited)
+        first = false;
+    lock.unlock();
+    decoder->Show(frame);
+}
+
+bool Player::Open()
+{
+    frameBytes = format.bytesPerFrame();
+    output->setBufferSize(frameBytes * BufferFrames);
+    sink = output->start();
+    const QAudio::Error error = output->error();
+    if (!sink || frameBytes <= 0 || (error != QAudio::NoError && error != QAudio::UnderrunError)) {
+        Error(4, error != QAudio::NoError ? int(error) : int(QAudio::OpenError));
+        return false;
+    }
+    return true;
+}
+
+bool Player::Write(AVFrame *frame)
+{
+    const char *data = reinterpret_cast<const char *>(frame->data[0]);
+    qint64 left = qint64(frame->nb_samples) * frameBytes;
+    while (left > 0 && running) {
+        const QAudio::Error error = output->error();
+        if (error != QAudio::NoError && error != QAudio::UnderrunError) {
+            av_frame_free(&frame);
+            Error(4, int(error));
+            return false;
+        }
+        const int free = output->bytesFree();
+        // A stream the sound server has dropped reports no size at all.
+        if (free < 0) {
+            av_frame_free(&frame);
+            Error(4, int(QAudio::IOError));
+            return false;
+        }
+        // Whatever fits, in whole sample frames: PulseAudio starts a stream only once its
+        // buffer is full, so waiting for room for a whole frame could wait for ever.
+        const qint64 chunk = qMin<qint64>(left, free - free % frameBytes);
+        if (chunk <= 0) {
+            // Lets the audio back end deliver its state changes to the output on this thread.
+            QCoreApplication::processEvents();
+            msleep(PollMs);
+            continue;
+        }
+        const qint64 done = sink->write(data, chunk);
+        if (done < 0) {
+            av_frame_free(&frame);
+            Error(4, int(output->error() != QAudio::NoError ? output->error() : QAudio::IOError));
+            return false;
+        }
+        data += done;
+        left -= done;
+        written += done;
+        if (done == 0)
+            msleep(PollMs);
+    }
+    av_frame_free(&frame);
+    return true;
+}
+
+bool Player::Due(AVFrame *frame, unsigned taken)
+{
+    const double rate = qMax(decoder->rate.load(), 0.01);
+    const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    qint64 due;
+    if (anchorAt < 0 || first) {
+        due = Now();
+    } else if (pts == AV_NOPTS_VALUE || base <= 0) {
+        due = anchorAt + qint64(step * 1e9 / rate);
+    } else {
+        due = anchorAt + qint64(double(pts - anchorPts) * base * 1e9 / rate);
+    }
+    qint64 now = Now();
+    // Going back in time (a new position) or far ahead (a broken timestamp) starts the clock anew.
+    if (due < anchorAt || due - now > AheadNs)
+        due = now;
+    {
+        QMutexLocker lock(&mutex);
+        while (running && taken == flushes) {
+            now = Now();
+            if (now >= due)
+                break;
+            resume.wait(&mutex, ulong(qMax<qint64>((due - now) / 1'000'000, 1)));
+        }
+        if (!running || taken != flushes)
+            return false;
+    }
+    // Late after a pause or a slow frame: keep the cadence from now on.
+    now = Now();
+    anchorAt = now - due > LateNs ? now : due;
+    if (pts != AV_NOPTS_VALUE)
+        anchorPts = pts;
+    else
+        anchorPts += base > 0 ? int64_t(step / base) : 0;
+    return true;
 }

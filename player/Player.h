@@ -1,4 +1,6 @@
 #pragma once
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
 #include <QList>
 #include <QMutex>
 #include <QThread>
@@ -6,24 +8,39 @@
 #include <atomic>
 
 class Decoder;
+class QAudioOutput;
+class QIODevice;
 struct AVFrame;
 
-// The presentation side of a session: a bounded queue of decoded frames in decode order,
-// its mutex and three wait conditions, and the flags the decoder and the interface thread
-// use to pause, resume and end it.
+// The presentation side of a session: a bounded queue of decoded frames in decode order and
+// the thread that takes them off it, writing sound to the audio device and handing pictures
+// to the interface thread through Decoder::Paint.
 //
-// Not here yet: the presentation thread itself (writing audio to the sound device and
-// emitting pictures through Decoder::Paint) and the audio output it owns. Until then the
-// thread is never started and nothing takes frames off the queue; the decoder's stand-in
-// stream steps push nothing.
+// Pacing: with sound, the device's consumption is the only clock (a picture goes out once the
+// sound queued before it has been written). Without sound, pictures are shown at their
+// timestamps divided by the rate, against a monotonic clock.
 //
-// Threads: running, playing and first are written without the mutex by the interface and
-// decoder threads, followed by waking the relevant condition. The queue is only touched
-// under the mutex; Flush may be called from the interface thread and the decoder thread.
+// Threads:
+// - running and playing are written without the mutex by the interface and decoder threads,
+//   followed by waking the relevant condition; `first` is set with the flush of a seek
+//   (Seeked) and cleared by this thread, both under the mutex;
+// - the queue, `flushes` and `holding` are only touched under the mutex; Push runs on the
+//   decoder thread, Flush on the interface and decoder threads; one mutex guards them all,
+//   and every wait on its three conditions re-checks `running`;
+// - the session set-up (format, device, audio, base, step) is written by the decoder thread
+//   only while this thread is not running;
+// - everything under "Player thread only" belongs to run().
+// Frames: Push takes ownership; a queued frame belongs to the queue, a taken picture to the
+// receiver of Paint, a taken sound frame to this thread until it is written and freed.
 class Player : public QThread
 {
     Q_OBJECT
 public:
+    // Sample frames the device buffer holds.
+    static constexpr int BufferFrames = 10240;
+    // Frames the decoder may queue before Push waits.
+    static constexpr int Capacity = 16;
+
     explicit Player(Decoder *decoder);
     ~Player() override;
 
@@ -31,24 +48,61 @@ public:
     std::atomic<bool> running{false};
     // Playing rather than paused.
     std::atomic<bool> playing{false};
-    // After a seek: drop audio until the first picture has been shown.
+    // After a seek: drop sound until the first picture has been shown.
     std::atomic<bool> first{false};
+    // Bytes of sound written to the device in this run (for the player's own checks).
+    std::atomic<qint64> written{0};
 
-    // Takes ownership of the frame; blocks once while the queue is full.
+    // --- session set-up, written while the thread does not run
+    QAudioFormat format;
+    QAudioDeviceInfo device;
+    bool audio = false;         // the session has sound; without it pictures pace themselves
+    double base = 0;            // seconds per picture timestamp unit
+    double step = 0.04;         // seconds per picture when a picture has no timestamp
+
+    // Takes ownership of the frame; waits while the queue is full.
     void Push(AVFrame *frame);
     // Releases every queued frame.
     void Flush();
+    // Releases every queued frame and asks for the first picture at the new position; one
+    // step under the mutex, so no picture taken before it can pass for that first picture.
+    void Seeked();
+    // Frames queued, with the one taken but not yet presented: 0 means all was presented.
     int Queued();
     // Wakes every wait so that a cleared running flag is seen at once.
     void WakeAll();
+    // A failure of the sound device: ends the session with `code` and `sub`.
+    void Error(int code, int sub);
 
     QMutex mutex;
     QWaitCondition available; // a frame was queued
     QWaitCondition space;     // a frame was taken or the queue emptied
-    QWaitCondition resume;    // play was requested or a seek needs a first picture
+    QWaitCondition resume;    // play was requested, a seek needs a first picture, or a flush
+
+protected:
+    void run() override;
 
 private:
+    // Releases the queued frames; the mutex is held.
+    void Empty();
+    bool Open();
+    // Shows a picture or writes a sound frame taken from the queue, or drops it.
+    void Presented(AVFrame *frame, unsigned taken, bool awaited, bool &failed);
+    // Writes one sound frame; false when the device failed (the session is then ended).
+    bool Write(AVFrame *frame);
+    // Without sound: waits until the picture is due; false when it must not be shown.
+    bool Due(AVFrame *frame, unsigned taken);
+
     Decoder *decoder;
     // --- protected by mutex
     QList<AVFrame *> queue;
+    unsigned flushes = 0; // grows with every flush: a picture taken before one is stale
+    bool holding = false; // a taken frame is not presented yet: it still counts as queued
+
+    // --- Player thread only
+    QAudioOutput *output = nullptr;
+    QIODevice *sink = nullptr;
+    int frameBytes = 0;
+    qint64 anchorAt = -1; // clock time (ns) at which anchorPts was due; -1: none
+    int64_t anchorPts = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/Configs.h"
 #include "course/WMedia.h"
 #include "player/Decoder.h"
+#include "player/Player.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,12 @@
 
 #include <functional>
 #include <memory>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
 
 namespace Engine {
 
@@ -134,6 +141,77 @@ public:
             if (e.kind == Playing)
                 seconds.append(e.a);
         return seconds;
+    }
+};
+
+// A decoder whose session objects the tests may look at while the session runs (its graphs
+// are fixed from Started until the teardown).
+class Probe : public Decoder
+{
+public:
+    AVFilterContext *AudioFilter(const char *name) const
+    {
+        return audioGraph ? avfilter_graph_get_filter(audioGraph.get(), name) : nullptr;
+    }
+    AVFilterContext *VideoFilter(const char *name) const
+    {
+        return videoGraph ? avfilter_graph_get_filter(videoGraph.get(), name) : nullptr;
+    }
+    // Seconds per timestamp unit of the pictures Paint delivers.
+    double PictureBase() const { return double(videoBase[0]) / videoBase[1]; }
+};
+
+// The pictures Paint delivers, as a video surface receives them: each one is looked at,
+// remembered and freed here, so a frame painted twice or freed elsewhere shows up as a
+// crash or a sanitizer report, and `Count` is exactly the number emitted.
+class Pictures : public QObject
+{
+public:
+    struct Picture
+    {
+        int width = 0;
+        int height = 0;
+        int format = -1;
+        int lines[3] = {0, 0, 0};
+        int64_t pts = 0;
+        int centre[3] = {0, 0, 0}; // R, G, B (rgb32) or Y, U, V (planar) at the centre
+        qint64 at = 0;             // ms since the recorder was made
+    };
+
+    explicit Pictures(Decoder *decoder)
+    {
+        clock.start();
+        connect(decoder, &Decoder::Paint, this, [this](AVFrame *frame) {
+            Picture p;
+            p.width = frame->width;
+            p.height = frame->height;
+            p.format = frame->format;
+            for (int i = 0; i < 3; ++i)
+                p.lines[i] = frame->linesize[i];
+            p.pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            const int x = frame->width / 2, y = frame->height / 2;
+            if (frame->format == AV_PIX_FMT_RGB32) {
+                const quint32 word = reinterpret_cast<const quint32 *>(frame->data[0] + y * frame->linesize[0])[x];
+                p.centre[0] = int((word >> 16) & 255);
+                p.centre[1] = int((word >> 8) & 255);
+                p.centre[2] = int(word & 255);
+            } else if (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) {
+                p.centre[0] = frame->data[0][y * frame->linesize[0] + x];
+                p.centre[1] = frame->data[1][(y / 2) * frame->linesize[1] + x / 2];
+                p.centre[2] = frame->data[2][(y / 2) * frame->linesize[2] + x / 2];
+            }
+            p.at = clock.elapsed();
+            seen.append(p);
+            av_frame_free(&frame);
+        });
+    }
+
+    QList<Picture> seen;
+    QElapsedTimer clock;
+    int Count() const { return seen.size(); }
+    bool Wait(int count, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return seen.size() >= count; }, ms);
     }
 };
 

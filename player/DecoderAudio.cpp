@@ -1,0 +1,212 @@
+// The audio path: decoder, the five-filter graph (tempo, volume, device format) and the
+// choice of the sound device and its format. Decoder thread.
+#include "player/Decoder.h"
+
+#include "app/Configs.h"
+#include "player/Player.h"
+
+#include <QSysInfo>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+// Filter arguments: shortest of fixed and scientific notation, 6 significant digits.
+QString Number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// The default layout of `channels`: its mask when it has one.
+uint64_t Layout(int channels)
+{
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, channels);
+    const uint64_t mask = layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
+    av_channel_layout_uninit(&layout);
+    return mask;
+}
+}
+
+QAudioFormat Decoder::OutputFormat(QAudioFormat format, const QString &sample, int sampleRate, bool mono,
+                                   int channels, QByteArray *name)
+{
+    format.setCodec(QStringLiteral("audio/pcm"));
+    format.setChannelCount(mono ? 1 : channels);
+    if (sampleRate != 0)
+        format.setSampleRate(sampleRate);
+    // FFmpeg's sample formats are in the machine's own byte order.
+    format.setByteOrder(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QAudioFormat::LittleEndian
+                                                                      : QAudioFormat::BigEndian);
+    if (sample == QLatin1String("Int16")) {
+        format.setSampleType(QAudioFormat::SignedInt);
+        format.setSampleSize(16);
+    } else if (sample == QLatin1String("Int32")) {
+        format.setSampleType(QAudioFormat::SignedInt);
+        format.setSampleSize(32);
+    } else if (sample == QLatin1String("Float")) {
+        format.setSampleType(QAudioFormat::Float);
+    } else if (sample == QLatin1String("UInt8")) {
+        format.setSampleType(QAudioFormat::UnSignedInt);
+    }
+
+    QByteArray fmt;
+    switch (format.sampleType()) {
+    case QAudioFormat::SignedInt:
+        if (format.sampleSize() == 32) {
+            fmt = "s32";
+        } else {
+            format.setSampleSize(16);
+            fmt = "s16";
+        }
+        break;
+    case QAudioFormat::UnSignedInt:
+        format.setSampleSize(8);
+        fmt = "u8";
+        break;
+    case QAudioFormat::Float:
+        format.setSampleSize(32);
+        fmt = "flt";
+        break;
+    default:
+        format.setSampleType(QAudioFormat::SignedInt);
+        format.setSampleSize(16);
+        fmt = "s16";
+        break;
+    }
+    if (name)
+        *name = fmt;
+    return format;
+}
+
+QAudioDeviceInfo Decoder::OutputDevice(const QString &name)
+{
+    QAudioDeviceInfo chosen = QAudioDeviceInfo::defaultOutputDevice();
+    const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+    for (const QAudioDeviceInfo &device : devices)
+        if (device.realm() == QLatin1String("default") && device.deviceName() == name)
+            chosen = device;
+    return chosen;
+}
+
+void Decoder::PreAudio(AVStream *stream)
+{
+    audioStream = stream;
+    audioBase[0] = stream->time_base.num;
+    audioBase[1] = stream->time_base.den;
+
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw EX(640, 0);
+    audioCodec.reset(avcodec_alloc_context3(codec));
+    if (!audioCodec)
+        throw EX(641, 0);
+    AVCodecContext *context = audioCodec.get();
+    context->thread_type = FF_THREAD_SLICE;
+    context->thread_count = QThread::idealThreadCount();
+    int r = avcodec_parameters_to_context(context, stream->codecpar);
+    if (r < 0)
+        throw EX(642, r);
+    r = avcodec_open2(context, codec, nullptr);
+    if (r < 0)
+        throw EX(643, r);
+
+    // A graph of an earlier sound stream of this container is replaced, with its filters.
+    audioIn = audioOut = nullptr;
+    audioGraph.reset(avfilter_graph_alloc());
+    if (!audioGraph)
+        throw EX(644, 0);
+    AVFilterGraph *graph = audioGraph.get();
+
+    const int channels = context->ch_layout.nb_channels;
+    const uint64_t inLayout = Layout(channels);
+    // Channel counts without a standard layout are described by their count alone.
+    const QString layoutArg = inLayout ? QStringLiteral("channel_layout=0x%1").arg(inLayout, 0, 16)
+                                       : QStringLiteral("channels=%1").arg(channels);
+    const char *sampleName = av_get_sample_fmt_name(context->sample_fmt);
+    AVFilterContext *in = Filter(graph, "abuffer", "ain",
+                                 QStringLiteral("sample_rate=%1:sample_fmt=%2:%3:time_base=%4/%5")
+                                     .arg(context->sample_rate)
+                                     .arg(QString::fromLatin1(sampleName ? sampleName : ""))
+                                     .arg(layoutArg)
+                                     .arg(stream->time_base.num)
+                                     .arg(stream->time_base.den),
+                                 645, 646);
+    AVFilterContext *tempo = Filter(graph, "atempo", "atempo", QStringLiteral("tempo=%1").arg(Number(rate)), 647, 648);
+    AVFilterContext *volume =
+        Filter(graph, "volume", "avolume", QStringLiteral("volume=%1").arg(Number(gain)), 649, 650);
+
+    const QString deviceName = CONFS ? CONFS->ADevice() : QString();
+    const QString sample = CONFS ? CONFS->ASample() : QStringLiteral("Auto");
+    audioDevice = OutputDevice(deviceName);
+    QByteArray fmt;
+    audioFormat = OutputFormat(audioDevice.preferredFormat(), sample, CONFS ? CONFS->arate.load() : 0,
+                               CONFS && CONFS->amono != 0, channels, &fmt);
+
+    const uint64_t outLayout = Layout(audioFormat.channelCount());
+    AVFilterContext *convert =
+        Filter(graph, "aformat", "aformat",
+               QStringLiteral("sample_rates=%1:sample_fmts=%2:channel_layouts=%3")
+                   .arg(audioFormat.sampleRate())
+                   .arg(QString::fromLatin1(fmt))
+                   .arg(outLayout ? QString::number(outLayout) : QStringLiteral("%1c").arg(audioFormat.channelCount())),
+               651, 652);
+    AVFilterContext *out = Filter(graph, "abuffersink", "aout", QString(), 653, 654);
+
+    Link(in, tempo, 655);
+    Link(tempo, volume, 656);
+    Link(volume, convert, 657);
+    Link(convert, out, 658);
+    r = avfilter_graph_config(graph, nullptr);
+    if (r < 0)
+        throw EX(659, r);
+    audioIn = in;
+    audioOut = out;
+}
+
+void Decoder::DecAudio()
+{
+    AVCodecContext *context = audioCodec.get();
+    int sent = avcodec_send_packet(context, packet.get());
+    if (sent < 0 && sent != AVERROR(EAGAIN))
+        return;
+    // Every frame the packet yields: some decoders give several per packet, and one left
+    // behind would make the decoder refuse the next packet.
+    for (;;) {
+        const int r = avcodec_receive_frame(context, audioFrame.get());
+        if (r == 0) {
+            const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            Report(ts, audioBase[0], audioBase[1]);
+            const int fed = av_buffersrc_add_frame_flags(
+                audioIn, audioFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT);
+            av_frame_unref(audioFrame.get());
+            if (fed < 0)
+                continue;
+            for (;;) {
+                AVFrame *filtered = av_frame_alloc();
+                if (!filtered)
+                    break;
+                if (av_buffersink_get_frame(audioOut, filtered) < 0) {
+                    av_frame_free(&filtered);
+                    break;
+                }
+                player->Push(filtered);
+            }
+            continue;
+        }
+        // Output drained: a packet refused for want of room goes in now, once.
+        if (r == AVERROR(EAGAIN) && sent == AVERROR(EAGAIN)) {
+            sent = avcodec_send_packet(context, packet.get());
+            if (sent == 0)
+                continue;
+        }
+        return;
+    }
+}

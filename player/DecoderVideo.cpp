@@ -1,0 +1,159 @@
+// The video path: decoder, the filter graph that fits pictures to the surface in use, and
+// the thinning of pictures by rate and by a starving queue. Decoder thread.
+#include "player/Decoder.h"
+
+#include "app/Configs.h"
+#include "player/Player.h"
+
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixfmt.h>
+}
+
+namespace {
+// The OpenGL surface draws three 8-bit planes: full, half and half size.
+bool Planar420(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+}
+
+void Decoder::PreVideo(AVStream *stream)
+{
+    videoStream = stream;
+    videoBase[0] = stream->time_base.num;
+    videoBase[1] = stream->time_base.den;
+
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw EX(610, 0);
+    videoCodec.reset(avcodec_alloc_context3(codec));
+    if (!videoCodec)
+        throw EX(611, 0);
+    AVCodecContext *context = videoCodec.get();
+    int r = avcodec_parameters_to_context(context, stream->codecpar);
+    if (r < 0)
+        throw EX(612, r);
+    context->thread_type = FF_THREAD_SLICE;
+    context->thread_count = QThread::idealThreadCount();
+    r = avcodec_open2(context, codec, nullptr);
+    if (r < 0)
+        throw EX(613, r);
+
+    videoIn = videoOut = nullptr;
+    videoGraph.reset(avfilter_graph_alloc());
+    if (!videoGraph)
+        throw EX(614, 0);
+    AVFilterGraph *graph = videoGraph.get();
+
+    AVFilterContext *in = Filter(graph, "buffer", "vin",
+                                 QStringLiteral("width=%1:height=%2:pix_fmt=%3:sar=%4/%5:time_base=%6/%7")
+                                     .arg(context->width)
+                                     .arg(context->height)
+                                     .arg(int(context->pix_fmt))
+                                     .arg(context->sample_aspect_ratio.num)
+                                     .arg(context->sample_aspect_ratio.den)
+                                     .arg(stream->time_base.num)
+                                     .arg(stream->time_base.den),
+                                 615, 616);
+    AVFilterContext *out = Filter(graph, "buffersink", "vout", QString(), 623, 624);
+
+    const bool painter = !(CONFS && CONFS->gpu);
+    if (painter) {
+        const int quality = CONFS ? CONFS->quality.load() : 1;
+        const char *algorithm = quality == 3 ? "neighbor" : quality == 2 ? "bilinear" : "bicubic";
+        AVFilterContext *scale = Filter(graph, "scale", "vscale",
+                                        QStringLiteral("w=%1:h=%2:force_original_aspect_ratio=decrease:flags=%3")
+                                            .arg(width.load())
+                                            .arg(height.load())
+                                            .arg(QLatin1String(algorithm)),
+                                        625, 626);
+        AVFilterContext *rgb = Filter(graph, "format", "vformat", QStringLiteral("pix_fmts=rgb32"), 716, 627);
+        Link(in, scale, 628);
+        Link(scale, rgb, 629);
+        Link(rgb, out, 630);
+    } else if (Planar420(context->pix_fmt)) {
+        Link(in, out, 631);
+    } else {
+        // 10-bit, 4:2:2, 4:4:4 and RGB sources: the surface would read their planes as 8-bit
+        // 4:2:0 and show wrong colours, or read past them.
+        AVFilterContext *yuv = Filter(graph, "format", "vformat", QStringLiteral("pix_fmts=yuv420p"), 716, 627);
+        Link(in, yuv, 631);
+        Link(yuv, out, 630);
+    }
+    r = avfilter_graph_config(graph, nullptr);
+    if (r < 0)
+        throw EX(632, r);
+    videoIn = in;
+    videoOut = out;
+    scaled = painter;
+}
+
+void Decoder::DecVideo()
+{
+    AVCodecContext *context = videoCodec.get();
+    int sent = avcodec_send_packet(context, packet.get());
+    const bool refused = sent == AVERROR(EAGAIN);
+    if (sent < 0 && !refused)
+        return;
+    for (;;) {
+        const int r = avcodec_receive_frame(context, videoFrame.get());
+        if (r == 0)
+            Picture();
+        else if (r != AVERROR(EAGAIN))
+            return;
+        // Accepted at once: one picture per packet. Refused earlier and taken now: this
+        // was the one more picture after it.
+        if (!refused || sent == 0)
+            return;
+        sent = avcodec_send_packet(context, packet.get());
+        if (sent == 0)
+            continue;
+        // Refused again with no picture given: neither side moves, so the packet is dropped.
+        if (sent != AVERROR(EAGAIN) || r == AVERROR(EAGAIN))
+            return;
+    }
+}
+
+void Decoder::Picture()
+{
+    AVFrame *frame = videoFrame.get();
+    // Without sound the pictures carry the position.
+    if (!audioStream)
+        Report(frame->best_effort_timestamp, videoBase[0], videoBase[1]);
+
+    const bool firstPicture = pictures == 0;
+    pictures += 1;
+    if (!firstPicture) {
+        // Thinned in proportion to the rate, before any conversion work.
+        if (std::fmod(pictures, rate.load()) >= 1) {
+            av_frame_unref(frame);
+            return;
+        }
+        // Only sound can starve: without it nothing waits for these pictures.
+        if (audioStream && !player->first && player->Queued() <= 3) {
+            av_frame_unref(frame);
+            return;
+        }
+    }
+
+    const int r = av_buffersrc_add_frame_flags(videoIn, frame,
+                                               AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT);
+    av_frame_unref(frame);
+    if (r < 0)
+        throw EX(713, r);
+    AVFrame *filtered = av_frame_alloc();
+    if (!filtered)
+        return;
+    if (av_buffersink_get_frame(videoOut, filtered) < 0) {
+        av_frame_free(&filtered);
+        return;
+    }
+    player->Push(filtered);
+}

@@ -1,0 +1,356 @@
+// The video path and the presentation of pictures on real playback: the picture format each
+// surface gets from every kind of source, thinning by rate, pacing without sound, the first
+// picture after a start or a seek, a seek while paused, and size and setting changes during
+// play. Every picture Paint delivers is counted and freed by the test's receiver.
+#include "tests/engine_fixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+using namespace Engine;
+using R = Recorder;
+
+namespace {
+const QString Hex = QStringLiteral("0123456789abcdef01234567");
+const QString Path = QStringLiteral(".osmira.example/6c6964/key/636964/");
+
+bool IsEnd(const R::Event &e) { return e.a == -2; }
+
+// A solid colour, (200, 50, 80); as BT.601 studio-range YUV it is (100, 119, 192).
+QStringList Colour(const QString &size, const QString &format)
+{
+    return {"-f", "lavfi", "-i", "color=c=0xC83250:size=" + size + ":rate=25,format=" + format};
+}
+const int Rgb[3] = {200, 50, 80};
+const int Yuv[3] = {100, 119, 192};
+}
+
+class TstVideo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir media;
+    QString File(const QString &name) const { return media.filePath(name); }
+
+    struct Session
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<WMedia> item;
+        Probe decoder;
+        std::unique_ptr<R> rec;
+        std::unique_ptr<Pictures> pictures;
+        double Seconds(const Pictures::Picture &p) const { return p.pts * decoder.PictureBase(); }
+    };
+    std::unique_ptr<Session> Begin(const QString &file, double rate = 1.0, QSize target = QSize())
+    {
+        auto s = std::make_unique<Session>();
+        const QByteArray contents = Read(File(file));
+        Write(s->dir.filePath(Hex + ".dorv"), contents);
+        s->item = Item(Hex, contents.size(), 1, QDir(s->dir.path()));
+        s->decoder.Init();
+        s->decoder.Open(QDir(s->dir.path()), Path);
+        s->rec = std::make_unique<R>(&s->decoder);
+        s->pictures = std::make_unique<Pictures>(&s->decoder);
+        if (rate != 1.0)
+            s->decoder.Rate(rate);
+        if (target.isValid())
+            s->decoder.Resize(target);
+        s->decoder.Start(s->item.get());
+        return s;
+    }
+
+    // Plays to the end and waits for the picture the rewind shows; the pictures of the
+    // play-through, without that one.
+    static QList<Pictures::Picture> PlayThrough(Session &s)
+    {
+        if (!s.rec->Wait(R::Playing, IsEnd, 15000))
+            return {};
+        // The rewind's picture is the item's first one again.
+        const bool rewound = QTest::qWaitFor(
+            [&] { return s.pictures->Count() > 1 && s.pictures->seen.last().pts <= s.pictures->seen.first().pts; },
+            5000);
+        if (!rewound)
+            return {};
+        return s.pictures->seen.mid(0, s.pictures->Count() - 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Test::NameApplication();
+        qRegisterMetaType<WMedia *>();
+        qRegisterMetaType<AVFrame *>();
+        CONFS = new Configs;
+        QVERIFY(media.isValid());
+        QVERIFY(Make(File("av.mp4"), Picture("160x120") + Tone() + H264() + Aac() + Seconds(4) + FastStart));
+        QVERIFY(Make(File("video.mp4"), Picture("160x120") + H264() + Seconds(4) + FastStart));
+        const QStringList x264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "25"};
+        QVERIFY(Make(File("420.mp4"), Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv420p"} + Seconds(1)));
+        QVERIFY(Make(File("444.mp4"), Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv444p"} + Seconds(1)));
+        QVERIFY(Make(File("10bit.mp4"),
+                     Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv420p10le"} + Seconds(1)));
+        QVERIFY(Make(File("422-10bit.mp4"),
+                     Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv422p10le"} + Seconds(1)));
+        QVERIFY(Make(File("rgb.mkv"), Colour("160x120", "rgb24")
+                                          + QStringList{"-c:v", "libx264rgb", "-preset", "ultrafast", "-pix_fmt", "bgr0"}
+                                          + Seconds(1)));
+        QVERIFY(Make(File("odd420.mp4"),
+                     Colour("854x481", "rgb24") + QStringList{"-c:v", "mpeg4", "-pix_fmt", "yuv420p"} + Seconds(1)));
+        QVERIFY(Make(File("odd444.mp4"), Colour("854x481", "yuv444p") + x264 + QStringList{"-pix_fmt", "yuv444p"}
+                                             + Seconds(1)));
+    }
+
+    void cleanupTestCase() { Test::EndProgram(); }
+
+    void init()
+    {
+        CONFS->gpu = false;
+        CONFS->painter = true;
+        CONFS->quality = 1;
+    }
+
+    void formats_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("gpu");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("shape"); // the filters between "vin" and "vout"
+        const int yuv = AV_PIX_FMT_YUV420P, rgb = AV_PIX_FMT_RGB32;
+        const QSize none;
+        QTest::newRow("GPU, 4:2:0 as it is") << "420.mp4" << true << 1 << none << yuv << QSize(160, 120) << "";
+        QTest::newRow("GPU, 4:4:4") << "444.mp4" << true << 1 << none << yuv << QSize(160, 120) << "yuv420p";
+        QTest::newRow("GPU, 10-bit") << "10bit.mp4" << true << 1 << none << yuv << QSize(160, 120) << "yuv420p";
+        QTest::newRow("GPU, 4:2:2 10-bit") << "422-10bit.mp4" << true << 1 << none << yuv << QSize(160, 120) << "yuv420p";
+        QTest::newRow("GPU, RGB") << "rgb.mkv" << true << 1 << none << yuv << QSize(160, 120) << "yuv420p";
+        QTest::newRow("GPU, 854x481 4:2:0") << "odd420.mp4" << true << 1 << none << yuv << QSize(854, 481) << "";
+        QTest::newRow("GPU, 854x481 4:4:4") << "odd444.mp4" << true << 1 << none << yuv << QSize(854, 481) << "yuv420p";
+        QTest::newRow("painter, high") << "420.mp4" << false << 1 << QSize(320, 240) << rgb << QSize(320, 240) << "bicubic";
+        QTest::newRow("painter, medium") << "420.mp4" << false << 2 << QSize(320, 240) << rgb << QSize(320, 240) << "bilinear";
+        QTest::newRow("painter, low") << "420.mp4" << false << 3 << QSize(320, 240) << rgb << QSize(320, 240) << "neighbor";
+        QTest::newRow("painter, keeps aspect") << "odd420.mp4" << false << 1 << QSize(320, 320) << rgb << QSize(320, 180) << "bicubic";
+        QTest::newRow("painter, 854x481 4:4:4") << "odd444.mp4" << false << 1 << QSize(320, 180) << rgb << QSize(320, 180) << "bicubic";
+        QTest::newRow("painter, 10-bit, no size yet") << "10bit.mp4" << false << 1 << none << rgb << QSize(160, 120) << "bicubic";
+        QTest::newRow("painter, RGB") << "rgb.mkv" << false << 1 << QSize(80, 60) << rgb << QSize(80, 60) << "bicubic";
+    }
+
+    // Every source reaches each surface in the one layout it draws, with its colours.
+    void formats()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, gpu);
+        QFETCH(int, quality);
+        QFETCH(QSize, target);
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QFETCH(QString, shape);
+        CONFS->gpu = gpu;
+        CONFS->painter = !gpu;
+        CONFS->quality = quality;
+        auto s = Begin(file, 1.0, target);
+        QVERIFY(s->pictures->Wait(1));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+
+        AVFilterContext *scale = s->decoder.VideoFilter("vscale");
+        AVFilterContext *convert = s->decoder.VideoFilter("vformat");
+        if (gpu) {
+            QVERIFY(!scale);
+            QCOMPARE(convert != nullptr, !shape.isEmpty());
+        } else {
+            QVERIFY(scale && convert);
+            uint8_t *flags = nullptr;
+            QVERIFY(av_opt_get(scale, "flags", AV_OPT_SEARCH_CHILDREN, &flags) >= 0);
+            QCOMPARE(QString::fromLatin1(reinterpret_cast<char *>(flags)), shape);
+            av_free(flags);
+        }
+
+        const Pictures::Picture p = s->pictures->seen.first();
+        QCOMPARE(p.format, format);
+        QCOMPARE(QSize(p.width, p.height), size);
+        if (format == AV_PIX_FMT_RGB32) {
+            QVERIFY(p.lines[0] >= p.width * 4);
+        } else {
+            QVERIFY(p.lines[0] >= p.width);
+            QVERIFY(p.lines[1] >= (p.width + 1) / 2 && p.lines[2] >= (p.width + 1) / 2);
+        }
+        const int *want = format == AV_PIX_FMT_RGB32 ? Rgb : Yuv;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(qAbs(p.centre[i] - want[i]) <= 6,
+                     qPrintable(QString("component %1: %2, not %3").arg(i).arg(p.centre[i]).arg(want[i])));
+    }
+
+    void thinning_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("least"); // pictures painted in the play-through
+        QTest::addColumn<int>("most");
+        // 100 pictures: the first is always shown, then those whose count divides by the rate.
+        QTest::newRow("no sound, 1x") << "video.mp4" << 1.0 << 100 << 100;
+        QTest::newRow("no sound, 2x") << "video.mp4" << 2.0 << 51 << 51;
+        QTest::newRow("no sound, 4x") << "video.mp4" << 4.0 << 26 << 26;
+        // With sound, pictures are also dropped while the queue runs low.
+        QTest::newRow("with sound, 1x") << "av.mp4" << 1.0 << 75 << 100;
+        QTest::newRow("with sound, 2x") << "av.mp4" << 2.0 << 30 << 51;
+    }
+
+    // Pictures reach the surface thinned by the rate, each once and in order; without sound
+    // they come at their own pace divided by the rate.
+    void thinning()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, rate);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        auto s = Begin(file, rate);
+        const QList<Pictures::Picture> shown = PlayThrough(*s);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.size() >= least && shown.size() <= most, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown.first().pts, s->pictures->seen.last().pts);
+        for (int i = 1; i < shown.size(); ++i)
+            QVERIFY(shown[i].pts > shown[i - 1].pts);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+
+        if (file == QLatin1String("video.mp4")) {
+            const auto at = [&](double second) {
+                for (const Pictures::Picture &p : shown)
+                    if (s->Seconds(p) >= second)
+                        return p.at;
+                return qint64(-1);
+            };
+            const double wall = (at(3.0) - at(1.0)) / 1000.0;
+            QVERIFY2(wall > 2 / rate * 0.8 && wall < 2 / rate * 1.25, qPrintable(QString::number(wall)));
+            // Positions come from the pictures.
+            QCOMPARE(s->rec->Positions().mid(0, 6), (QList<int>{-1, 0, 1, 2, 3, -2}));
+        }
+    }
+
+    void firstAfterSeek_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("with sound") << "av.mp4";
+        QTest::newRow("no sound") << "video.mp4";
+    }
+
+    // At 4x three of four pictures are thinned and the queue is empty after a seek; the
+    // picture the seek lands on is shown all the same.
+    void firstAfterSeek()
+    {
+        QFETCH(QString, file);
+        auto s = Begin(file, 4.0);
+        QVERIFY(s->pictures->Wait(1));
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a >= 1; }));
+        const int before = s->pictures->Count();
+        s->decoder.Jump(3, Decoder::JTO);
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.b == 1; }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (int i = before; i < s->pictures->Count(); ++i)
+                    if (qAbs(s->Seconds(s->pictures->seen[i]) - 3.0) < 0.001)
+                        return true;
+                return false;
+            },
+            5000));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    void seekWhilePaused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("with sound") << "av.mp4";
+        QTest::newRow("no sound") << "video.mp4";
+    }
+
+    // Paused, a seek paints exactly one picture, the one at the new position, and writes no
+    // sound; play then goes on from there.
+    void seekWhilePaused()
+    {
+        QFETCH(QString, file);
+        auto s = Begin(file);
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a >= 1; }));
+        QVERIFY(!s->decoder.Play(0));
+        // What was on its way when the pause came has arrived.
+        QTest::qWait(400);
+        Player *player = s->decoder.Presenter();
+        const int painted = s->pictures->Count();
+        const qint64 written = player->written;
+        QTest::qWait(300);
+        QCOMPARE(s->pictures->Count(), painted);
+
+        const int before = s->rec->events.size();
+        s->decoder.Jump(3, Decoder::JTO);
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.b == 1; }, 5000, before));
+        QVERIFY(s->pictures->Wait(painted + 1, 5000));
+        QTest::qWait(500);
+        QCOMPARE(s->pictures->Count(), painted + 1);
+        QCOMPARE(qAbs(s->Seconds(s->pictures->seen.last()) - 3.0) < 0.001, true);
+        QCOMPARE(player->written.load(), written);
+
+        QVERIFY(s->decoder.Play(1));
+        QVERIFY(s->pictures->Wait(painted + 5, 5000));
+        if (file == QLatin1String("av.mp4"))
+            QVERIFY(QTest::qWaitFor([&] { return player->written > written; }, 3000));
+        QVERIFY(s->rec->Wait(R::Playing, IsEnd, 5000, before));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    // A seek asked for after the last packet was read, while its frames still wait in the
+    // queue, is a seek and not the end of the item.
+    void seekAfterLastPacket()
+    {
+        auto s = Begin("video.mp4");
+        // The decoder runs 16 pictures (0.64 s) ahead of the picture shown: at 3.5 s shown,
+        // everything has been read and the rest waits in the queue.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return s->pictures->Count() && s->Seconds(s->pictures->seen.last()) >= 3.45; }, 8000));
+        QVERIFY(!s->decoder.Play(0));
+        const int before = s->rec->events.size();
+        s->decoder.Jump(1, Decoder::JTO);
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.b == 1; }, 5000, before));
+        QTest::qWait(300);
+        QCOMPARE(s->rec->Find(R::Playing, IsEnd, before), -1);
+        QCOMPARE(qAbs(s->Seconds(s->pictures->seen.last()) - 1.0) < 0.001, true);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    // The painter's pictures follow the player area during play, in the same session.
+    void resizeDuringPlay()
+    {
+        auto s = Begin("av.mp4", 1.0, QSize(320, 240));
+        QVERIFY(s->pictures->Wait(1));
+        QCOMPARE(QSize(s->pictures->seen.first().width, s->pictures->seen.first().height), QSize(320, 240));
+        s->decoder.Resize(QSize(80, 80));
+        QVERIFY(QTest::qWaitFor([&] { return s->pictures->seen.last().width == 80; }, 5000));
+        QCOMPARE(s->pictures->seen.last().height, 60);
+        QCOMPARE(s->rec->Count(R::Started), 1);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    // The surface setting changes during play: the running session keeps the pictures it
+    // began with, and a resize sends nothing to a scaler its graph does not have.
+    void surfaceSettingChangedDuringPlay()
+    {
+        CONFS->gpu = true;
+        CONFS->painter = false;
+        auto s = Begin("av.mp4");
+        QVERIFY(s->pictures->Wait(1));
+        CONFS->gpu = false;
+        CONFS->painter = true;
+        s->decoder.Resize(QSize(80, 60));
+        // The packet loop takes the resize at its next turn; a second later it still plays.
+        const int second = s->decoder.position;
+        QVERIFY(s->rec->Wait(R::Playing, [&](const R::Event &e) { return e.a > second + 1; }));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        QCOMPARE(s->pictures->seen.last().format, int(AV_PIX_FMT_YUV420P));
+        QCOMPARE(s->pictures->seen.last().width, 160);
+    }
+};
+
+QTEST_MAIN(TstVideo)
+#include "tst_video.moc"
