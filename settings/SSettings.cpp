@@ -1,12 +1,269 @@
 #include "settings/SSettings.h"
 
 #include "app/Configs.h"
-
+#include "app/WDialog.h"
+#include "course/BButton.h"
 #include "course/LElide.h"
+#include "downloads/SDownloads.h"
+#include "view/WSlider.h"
 
-SSettings::SSettings(SDownloads *downloads) : downloads(downloads)
+#include <BuildConfig.h>
+#include <QAudioDeviceInfo>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpacerItem>
+#include <QUrl>
+
+namespace {
+QLabel *Heading(const QString &text, bool first)
 {
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("sect"));
+    label->setContentsMargins(0, first ? 0 : 15, 0, 5);
+    return label;
+}
+
+QLabel *Warning(const QString &text)
+{
+    auto *label = new QLabel(QStringLiteral("<div>") + text + QStringLiteral("</div>"));
+    label->setObjectName(QStringLiteral("error"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QComboBox *Combo(const QStringList &items)
+{
+    auto *box = new QComboBox;
+    box->addItems(items);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setLayoutDirection(Qt::LeftToRight);
+    return box;
+}
+}
+
+SSettings::SSettings(SDownloads *list) : downloads(list)
+{
+    // Every other component reads the settings through CONFS; it must exist before anything here.
     if (!CONFS)
         CONFS = new Configs; // lives for the whole process
     title->SetText(tr("Settings"));
+
+    help = new BButton(QStringLiteral("help"), tr("Settings Help"), 18, 30);
+    titleRow->addWidget(help);
+    connect(help, &QPushButton::clicked, this, [] {
+        QDesktopServices::openUrl(QUrl(QLatin1String(Build::HelpSite) + QLatin1String("player/help/setting")));
+    });
+
+    auto *form = new QFormLayout(content);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setContentsMargins(15, 15, 15, 15);
+    form->setHorizontalSpacing(20);
+    form->setVerticalSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+
+    InitGeneral(form);
+    InitDownload(form);
+    InitNetwork(form);
+    InitVideo(form);
+    InitAudio(form);
+    InitActions(form);
+    form->addItem(new QSpacerItem(0, 0));
+}
+
+void SSettings::InitGeneral(QFormLayout *form)
+{
+    form->addRow(Heading(tr("General Settings"), true));
+    cont = new QCheckBox(tr("Continue Playback"));
+    cont->setChecked(CONFS->cont);
+    connect(cont, &QCheckBox::toggled, this, [](bool on) { CONFS->Cont(on); });
+    form->addRow(cont);
+    focus = new QCheckBox(tr("Pause on Focus Lost"));
+    focus->setChecked(CONFS->pause);
+    connect(focus, &QCheckBox::toggled, this, [](bool on) { CONFS->Pause(on); });
+    form->addRow(focus);
+}
+
+void SSettings::InitDownload(QFormLayout *form)
+{
+    form->addRow(Heading(tr("Night Download"), false));
+    QStringList hours{QStringLiteral("Off")};
+    for (int hour = 0; hour < 24; ++hour)
+        hours << QString::number(hour);
+    from = Combo(hours);
+    form->addRow(tr("From"), from);
+
+    tillForm = new QWidget;
+    auto *sub = new QFormLayout(tillForm);
+    sub->setContentsMargins(0, 0, 0, 0);
+    sub->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    sub->setHorizontalSpacing(20);
+    sub->setVerticalSpacing(10);
+    sub->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    auto *tillLabel = new QLabel(tr("Till"));
+    tillLabel->setFixedWidth(70);
+    till = Combo({});
+    sub->addRow(tillLabel, till);
+    dlWarn = Warning(tr("Dl Warn."));
+    sub->addRow(dlWarn);
+    tillForm->hide();
+    form->addRow(tillForm);
+
+    // Filled first, so that the filling itself changes nothing; the stored hour then goes
+    // through the same handler as a choice of the user.
+    connect(from, &QComboBox::currentTextChanged, this, &SSettings::From);
+    const int stored = CONFS->dlfrom;
+    if (stored < 0 || stored > 23)
+        downloads->Set(-1, 0);
+    else
+        from->setCurrentText(QString::number(stored));
+    connect(till, &QComboBox::currentTextChanged, this, &SSettings::Till);
+}
+
+void SSettings::From(const QString &text)
+{
+    if (text == QLatin1String("Off")) {
+        CONFS->DlFrom(-1);
+        tillForm->hide();
+        start = -1;
+        downloads->Set(-1, 0);
+        return;
+    }
+    const int hour = text.toInt();
+    CONFS->DlFrom(hour);
+    tillForm->show();
+    const QSignalBlocker quiet(till);
+    till->clear();
+    for (int end = hour + 1; end <= 24; ++end)
+        till->addItem(QString::number(end));
+    // The window ends after it starts, on the same day.
+    const int end = qBound(hour + 1, int(CONFS->dltill), 24);
+    CONFS->DlTill(end);
+    till->setCurrentText(QString::number(end));
+    start = hour;
+    downloads->Set(start, end);
+}
+
+void SSettings::Till(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const int end = text.toInt();
+    CONFS->DlTill(end);
+    downloads->Set(start, end);
+}
+
+void SSettings::InitNetwork(QFormLayout *form)
+{
+    form->addRow(Heading(tr("Network Settings"), false));
+    bufferLabel = new QLabel;
+    bufferLabel->setFixedWidth(70);
+    buffer = new WSlider(1, 99, CONFS->cache);
+    buffer->setLayoutDirection(Qt::LeftToRight);
+    Buffer(buffer->value());
+    connect(buffer, &QSlider::valueChanged, this, &SSettings::Buffer);
+    // Stored once the user lets go, not at every step of a drag.
+    connect(buffer, &QSlider::sliderReleased, this, [this] { CONFS->Cache(buffer->value()); });
+    form->addRow(bufferLabel, buffer);
+
+    low = new QCheckBox(tr("Download Low Complexity File"));
+    low->setChecked(CONFS->low);
+    connect(low, &QCheckBox::toggled, this, [](bool on) { CONFS->Low(on); });
+    form->addRow(low);
+}
+
+void SSettings::Buffer(int value)
+{
+    bufferLabel->setText(tr("Buffer") + QLatin1Char(' ') + QString::number(value) + QStringLiteral("MB"));
+}
+
+void SSettings::InitVideo(QFormLayout *form)
+{
+    form->addRow(Heading(tr("Video Settings"), false));
+    gpu = new QCheckBox(tr("Render Video Using GPU"));
+    gpu->setChecked(CONFS->gpu);
+    form->addRow(gpu);
+    gpuWarn = Warning(tr("Gpu Warn."));
+    gpuWarn->setVisible(gpu->isChecked());
+    form->addRow(gpuWarn);
+    connect(gpu, &QCheckBox::toggled, this, [this](bool on) {
+        CONFS->Gpu(on);
+        gpuWarn->setVisible(on);
+    });
+
+    auto *group = new QGroupBox;
+    group->setFlat(true);
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(25);
+    const QString names[3] = {tr("High"), tr("Medium"), tr("Low")};
+    for (int i = 0; i < 3; ++i) {
+        quality[i] = new QRadioButton(names[i]);
+        row->addWidget(quality[i]);
+        // clicked, not toggled: a click on the checked button writes its number again.
+        connect(quality[i], &QRadioButton::clicked, this, [i] { CONFS->Quality(i + 1); });
+    }
+    row->addStretch();
+    quality[qBound(1, int(CONFS->quality), 3) - 1]->setChecked(true);
+    form->addRow(tr("Quality"), group);
+}
+
+void SSettings::InitAudio(QFormLayout *form)
+{
+    form->addRow(Heading(tr("Audio Settings"), false));
+
+    QStringList devices{QStringLiteral("Default Output Device")};
+    for (const QAudioDeviceInfo &info : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+        if (info.realm() == QLatin1String("default"))
+            devices << info.deviceName();
+    device = Combo(devices);
+    device->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A device that is gone leaves the first entry, and nothing is written for it.
+    device->setCurrentIndex(qMax(device->findText(CONFS->ADevice()), 0));
+    connect(device, &QComboBox::currentTextChanged, this, [](const QString &text) { CONFS->ADevice(text); });
+    form->addRow(tr("Device"), device);
+
+    sample = Combo({QStringLiteral("Auto"), QStringLiteral("Float"), QStringLiteral("Int16"), QStringLiteral("Int32"),
+                    QStringLiteral("UInt8")});
+    sample->setCurrentIndex(qMax(sample->findText(CONFS->ASample()), 0));
+    connect(sample, &QComboBox::currentTextChanged, this, [](const QString &text) { CONFS->ASample(text); });
+    form->addRow(tr("Sample Type"), sample);
+
+    rate = Combo({QStringLiteral("Auto"), QStringLiteral("48000"), QStringLiteral("44100"), QStringLiteral("32000"),
+                  QStringLiteral("24000"), QStringLiteral("22050"), QStringLiteral("16000"), QStringLiteral("12000"),
+                  QStringLiteral("11025"), QStringLiteral("8000")});
+    const int stored = CONFS->arate;
+    rate->setCurrentIndex(stored == 0 ? 0 : qMax(rate->findText(QString::number(stored)), 0));
+    connect(rate, &QComboBox::currentTextChanged, this, [](const QString &text) {
+        CONFS->ARate(text == QLatin1String("Auto") ? 0 : text.toInt());
+    });
+    form->addRow(tr("Sample Rate"), rate);
+
+    mono = new QCheckBox(tr("Mono Audio"));
+    mono->setChecked(CONFS->amono != 0);
+    connect(mono, &QCheckBox::toggled, this, [](bool on) { CONFS->AMono(on ? 1 : 0); });
+    form->addRow(mono);
+}
+
+void SSettings::InitActions(QFormLayout *form)
+{
+    reset = new QPushButton(tr("Reset Database"));
+    reset->setObjectName(QStringLiteral("reset"));
+    reset->setFlat(true);
+    reset->setCursor(Qt::PointingHandCursor);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        (new WDialog(this))
+            ->Button(tr("Cancel"))
+            ->Button(QStringLiteral("Reset DB"), &Configs::Reset)
+            ->Message(tr("Reset Database?"));
+    });
+    form->addRow(reset);
 }
