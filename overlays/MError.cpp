@@ -1,8 +1,8 @@
 #include "overlays/MError.h"
+#include "overlays/Panel.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -79,22 +79,8 @@ MError::MError(QWidget *parent)
       errorIcon(QIcon(QStringLiteral(":/img/error.svg")).pixmap(80, 80)),
       noticeIcon(QIcon(QStringLiteral(":/img/errory.svg")).pixmap(80, 80))
 {
-    hide();
-    setLayoutDirection(Qt::RightToLeft);
-
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    // Ignored: the panel takes what the overlay gives up to its maximum, so it stays centred.
-    auto *panel = new QWidget(this);
-    panel->setMaximumSize(350, 210);
-    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    outer->addWidget(panel);
-
-    auto *box = new QVBoxLayout(panel);
-    box->setSpacing(15);
-    box->setContentsMargins(8, 8, 8, 8);
-    box->addStretch(1);
+    QVBoxLayout *box = CentredPanel(this);
+    QWidget *panel = box->parentWidget();
 
     icon = new QLabel(panel);
     icon->setPixmap(errorIcon);

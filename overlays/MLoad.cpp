@@ -1,10 +1,10 @@
 #include "overlays/MLoad.h"
 
+#include "overlays/Panel.h"
 #include "overlays/WLoad.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -12,22 +12,8 @@
 
 MLoad::MLoad(QWidget *parent) : QFrame(parent)
 {
-    hide();
-    setLayoutDirection(Qt::RightToLeft);
-
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    // Ignored: the panel takes what the overlay gives up to its maximum, so it stays centred.
-    auto *panel = new QWidget(this);
-    panel->setMaximumSize(350, 210);
-    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    outer->addWidget(panel);
-
-    auto *box = new QVBoxLayout(panel);
-    box->setSpacing(15);
-    box->setContentsMargins(8, 8, 8, 8);
-    box->addStretch(1);
+    QVBoxLayout *box = CentredPanel(this);
+    QWidget *panel = box->parentWidget();
 
     QColor arc(QStringLiteral("#73ccd1"));
     load = new WLoad(panel, 80, 9, 14, &arc, nullptr);

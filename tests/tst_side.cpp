@@ -34,25 +34,7 @@
 
 namespace {
 
-// Wall-clock and this thread's processor time, so that a figure taken on a busy machine
-// still says how much work the interface thread did.
-class Stopwatch
-{
-public:
-    Stopwatch() { wall.start(); cpu = Now(); }
-    qint64 Wall() const { return wall.elapsed(); }
-    qint64 Cpu() const { return (Now() - cpu) / 1000000; }
-
-private:
-    static qint64 Now()
-    {
-        timespec t;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    }
-    QElapsedTimer wall;
-    qint64 cpu;
-};
+using Test::Stopwatch;
 
 // A searchable pane that only records when it was asked to search, and for what.
 class Probe : public WSPane

@@ -2,6 +2,8 @@
 #include "player/Decoder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <ctime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -29,6 +31,26 @@ void EndProgram();
 // Sets the application name and version the way start-up does, and points the course server
 // at a local port where nothing listens.
 void NameApplication();
+
+// Wall-clock and this thread's processor time, so that a figure taken on a busy machine
+// still says how much work the interface thread did.
+class Stopwatch
+{
+public:
+    Stopwatch() { wall.start(); cpu = Now(); }
+    qint64 Wall() const { return wall.elapsed(); }
+    qint64 Cpu() const { return (Now() - cpu) / 1000000; }
+
+private:
+    static qint64 Now()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    QElapsedTimer wall;
+    qint64 cpu;
+};
 
 // A decoder without a thread or a session: it records what it was asked to do.
 class FakeDecoder : public Decoder
