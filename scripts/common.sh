@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qtmultimedia5-dev
   libqt5multimedia5-plugins libqt5opengl5-dev qttools5-dev-tools qttools5-dev
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
-  ffmpeg python3 xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
+  ffmpeg python3 openssl xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
 )
 
 install_packages() {
