@@ -1,0 +1,353 @@
+// The whole player against the local course server run as a process of its own: the real main
+// window with the real decoder and sound, a package made here with ffmpeg, a lesson whose file
+// is only partly on disk, an exam that gates the last lesson.
+#include "app/Configs.h"
+#include "app/CourseServer.h"
+#include "app/Main.h"
+#include "app/Win.h"
+#include "course/SCourse.h"
+#include "course/WExam.h"
+#include "course/WMedia.h"
+#include "course/WSide.h"
+#include "exam/BLoad.h"
+#include "exam/MExam.h"
+#include "exam/WQuestion.h"
+#include "overlays/MError.h"
+#include "player/Decoder.h"
+#include "tests/support/TestSupport.h"
+#include "view/WMain.h"
+
+#include <QButtonGroup>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray LidHex = "0e1e2e";
+const QByteArray CidHex = "c1c2c3c4c5c6c7c8c9cacbcc";
+const QByteArray Token = "Tk-e2e-5a1b";
+const QString Key = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+const QString VideoHex = QStringLiteral("a1a2a3a4a5a6a7a8a9aaabac");
+const QString ExamHex = QStringLiteral("e1e2e3e4e5e6e7e8e9eaebec");
+const QString FinalHex = QStringLiteral("f1f2f3f4f5f6f7f8f9fafbfc");
+
+enum { Video, Exam, Final };
+
+QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A small H.264/AAC lesson with its index at the front.
+bool MakeVideo(const QString &target, int seconds, int tone)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                  "-f", "lavfi", "-i", QStringLiteral("testsrc=size=320x240:rate=25:duration=%1").arg(seconds),
+                  "-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(tone).arg(seconds),
+                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+                  "-c:a", "aac", "-b:a", "64k", "-ac", "1",
+                  "-movflags", "+faststart", "-f", "mp4", target});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        qWarning() << ffmpeg.readAll();
+        return false;
+    }
+    return QFileInfo(target).size() > 0;
+}
+
+QJsonArray Items(qint64 videoSize, qint64 finalSize)
+{
+    auto question = [](const QString &id, const QString &text) {
+        return QJsonObject{{"_id", id}, {"desc", text}, {"opts", QJsonArray{"right", "wrong a", "wrong b"}}};
+    };
+    return QJsonArray{
+        QJsonObject{{"_id", "5e5e5e5e5e5e5e5e5e5e5e5e"}, {"type", "seg"}, {"stat", 1}, {"name", "Lessons"}},
+        QJsonObject{{"_id", VideoHex}, {"type", "vid"}, {"stat", 1}, {"name", "Lesson"}, {"time", 12000},
+                    {"size", QJsonArray{videoSize, 0}}, {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}},
+        QJsonObject{{"_id", ExamHex}, {"type", "exm"}, {"stat", 1}, {"name", "Quiz"},
+                    {"exam", QJsonObject{{"preq", 1}, {"mark", 50}, {"online", 0}}},
+                    {"items", QJsonArray{question("010101010101010101010101", "One?"),
+                                         question("020202020202020202020202", "Two?")}}},
+        QJsonObject{{"_id", FinalHex}, {"type", "vid"}, {"stat", 1}, {"name", "Last lesson"}, {"time", 4000},
+                    {"size", QJsonArray{finalSize, 0}}, {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}},
+    };
+}
+
+// The server process and everything it logged.
+class Server
+{
+public:
+    explicit Server(const QString &package)
+    {
+        process.setProgram(QStringLiteral(OSMIRA_SERVER_EXE));
+        process.setArguments({package, QStringLiteral("--port"), QStringLiteral("0")});
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
+        for (int i = 0; i < 100 && !port; ++i) {
+            if (!process.canReadLine() && !process.waitForReadyRead(100))
+                continue;
+            const QByteArray line = process.readLine();
+            log += line;
+            const auto match = listening.match(QString::fromUtf8(line));
+            if (match.hasMatch())
+                port = quint16(match.captured(1).toUInt());
+        }
+    }
+
+    ~Server()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // Never blocks: the window's event loop must keep running while the test waits on it.
+    QByteArray Log()
+    {
+        log += process.readAllStandardOutput();
+        return log;
+    }
+
+    QList<QByteArray> Lines(const QByteArray &needle)
+    {
+        QList<QByteArray> found;
+        for (const QByteArray &line : Log().split('\n'))
+            if (line.contains(needle))
+                found.append(line);
+        return found;
+    }
+
+    QProcess process;
+    QByteArray log;
+    quint16 port = 0;
+};
+
+}
+
+class TstEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir made; // the generated lessons, made once
+    QByteArray video, final;
+
+    std::unique_ptr<Test::Sandbox> box;
+    std::unique_ptr<QTemporaryDir> served;  // the package the server reads
+    std::unique_ptr<QTemporaryDir> library; // the same package, added to the player's library
+    std::unique_ptr<Server> server;
+    Win *win = nullptr;
+
+    static void Click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+    bool WritePackage(const QString &folder)
+    {
+        QDir dir(folder);
+        const QJsonObject package{{"lid", QString::fromLatin1(LidHex)},
+                                  {"cid", QString::fromLatin1(CidHex)},
+                                  {"token", QString::fromLatin1(Token)},
+                                  {"key", Key},
+                                  {"dltoken", "page"},
+                                  {"info", QJsonObject{{"name", "End to end"}, {"desc", ""}, {"img", ""}}},
+                                  {"data", Items(video.size(), final.size())},
+                                  {"learner", QJsonObject{{"exams", QJsonArray()}}}};
+        return dir.mkpath(QStringLiteral("data")) && Write(dir.filePath(VideoHex + ".dorv"), video)
+               && Write(dir.filePath(FinalHex + ".dorv"), final)
+               && Write(dir.filePath(QStringLiteral("course.json")), QJsonDocument(package).toJson());
+    }
+
+    WContent *Item(int index) const { return win->Side()->Contents()->Contents().value(index); }
+
+private slots:
+    void initTestCase()
+    {
+        // The sandbox moves HOME, where the sound client finds the running sound server and
+        // its cookie: name both before that.
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            pactl.waitForFinished(10000);
+            static const QRegularExpression server(QStringLiteral("Server String: (\\S+)"));
+            const auto match = server.match(QString::fromLocal8Bit(pactl.readAllStandardOutput()));
+            if (match.hasMatch()) {
+                const QString where = match.captured(1);
+                qputenv("PULSE_SERVER", (where.startsWith('/') ? "unix:" + where : where).toLocal8Bit());
+            }
+        }
+        const QString cookie = QDir::home().filePath(QStringLiteral(".config/pulse/cookie"));
+        if (qEnvironmentVariableIsEmpty("PULSE_COOKIE") && QFileInfo::exists(cookie))
+            qputenv("PULSE_COOKIE", cookie.toLocal8Bit());
+        Test::NameApplication();
+        Prepare();
+        Configs::Restart = [] {};
+        QVERIFY(made.isValid());
+        QVERIFY(MakeVideo(made.filePath("video.mp4"), 12, 330));
+        QVERIFY(MakeVideo(made.filePath("final.mp4"), 4, 440));
+        video = Read(made.filePath("video.mp4"));
+        final = Read(made.filePath("final.mp4"));
+        QVERIFY(video.size() > 30000);
+    }
+
+    void init()
+    {
+        box = std::make_unique<Test::Sandbox>();
+        served = std::make_unique<QTemporaryDir>();
+        library = std::make_unique<QTemporaryDir>();
+        QVERIFY(WritePackage(served->path()));
+        QVERIFY(WritePackage(library->path()));
+        server = std::make_unique<Server>(served->path());
+        QVERIFY2(server->port, server->log.constData());
+        CourseServer::SetApi(QStringLiteral("http://127.0.0.1:%1/?p=%2&v=%3&u=%4").arg(server->port).arg("%1", "%2", "%3"));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port));
+
+        win = new Win();
+        win->resize(1000, 700);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && server)
+            qWarning().noquote() << "server log:\n" << server->Log();
+        delete win;
+        win = nullptr;
+        Test::EndProgram();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        server.reset();
+        library.reset();
+        served.reset();
+        box.reset();
+        Test::NameApplication();
+    }
+
+    void partialLessonExamAndGatedLesson()
+    {
+        QVERIFY(win->AddCourse(library->path()));
+        // Only the first third of the lesson is on disk: the rest must come from the server.
+        const QString onDisk = QDir(library->path()).filePath(VideoHex + ".dorv");
+        const qint64 third = video.size() / 3;
+        QVERIFY(QFile::resize(onDisk, third));
+
+        win->Course(QByteArray::fromHex(LidHex), QByteArray::fromHex(CidHex));
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 3, 10000);
+        QVERIFY(!server->Lines("op 11 ").isEmpty());
+
+        QSignalSpy started(win->Engine(), &Decoder::Started);
+        QSignalSpy errors(win->Engine(), &Decoder::Error);
+        int last = -1;
+        bool sought = false;
+        int afterSeek = -1;
+        connect(win->Engine(), &Decoder::Playing, this, [&](int second, bool jumped) {
+            if (second < 0)
+                return;
+            last = second;
+            if (sought && jumped && afterSeek < 0)
+                afterSeek = second;
+        });
+
+        WMedia *lesson = qobject_cast<WMedia *>(Item(Video));
+        QVERIFY(lesson);
+        win->Start(lesson);
+        QVERIFY2(started.wait(15000), errors.isEmpty() ? "no start, no error"
+                                                       : qPrintable(QStringLiteral("error %1/%2 %3").arg(
+                                                             errors.at(0).at(0).toInt()).arg(errors.at(0).at(1).toInt())
+                                                             .arg(errors.at(0).at(2).toString())));
+        QCOMPARE(started.at(0).at(0).value<WMedia *>(), lesson);
+        QCOMPARE(started.at(0).at(1).toInt(), 320);
+        QCOMPARE(started.at(0).at(2).toInt(), 240);
+        QTRY_VERIFY_WITH_TIMEOUT(last >= 2, 15000);
+        QVERIFY(win->IsPlaying());
+
+        sought = true;
+        win->Jump(4);
+        QTRY_VERIFY_WITH_TIMEOUT(afterSeek >= 0, 10000);
+        QVERIFY2(afterSeek >= 4 && afterSeek <= 5, QByteArray::number(afterSeek).constData());
+        // Watch on past the seek long enough for the span to count as viewing.
+        QTRY_VERIFY_WITH_TIMEOUT(last >= 10, 15000);
+        QCOMPARE(errors.size(), 0);
+        win->Stop(false);
+        QVERIFY(!win->IsPlaying());
+
+        // The rest of the file was asked for from where the disk copy ended, through the proxy.
+        const QByteArray from = VideoHex.toLatin1() + ".dorv?bytes=";
+        const QList<QByteArray> media = server->Lines(from);
+        QVERIFY2(!media.isEmpty(), server->Log().constData());
+        QVERIFY2(media.first().contains("bytes=" + QByteArray::number(third)), media.first().constData());
+        QVERIFY2(media.first().contains("GET http://dl"), media.first().constData());
+        QVERIFY2(media.first().contains(" -> 200 "), media.first().constData());
+
+        // The viewing from the seek on reaches the server.
+        QTRY_VERIFY_WITH_TIMEOUT(!server->Lines("op 110").isEmpty(), 10000);
+        const QByteArray viewing = server->Lines("op 110").first();
+        QVERIFY2(viewing.contains("media=" + VideoHex.toLatin1()), viewing.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("spans=[45]s-1[01]s")).match(QString::fromLatin1(viewing)).hasMatch(),
+                 viewing.constData());
+        QVERIFY(!server->Log().contains(Token));
+
+        // The file on disk is now whole, the same bytes as the server's.
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(onDisk).size(), qint64(video.size()), 10000);
+        QVERIFY(Read(onDisk) == video);
+
+        // The last lesson waits for the exam.
+        started.clear();
+        win->Start(Item(Final));
+        QVERIFY(win->Main()->error->isVisible());
+        QVERIFY(win->Main()->error->exam->isVisible());
+        QVERIFY(!started.wait(1000));
+
+        WExam *quiz = qobject_cast<WExam *>(Item(Exam));
+        QVERIFY(quiz);
+        win->Start(quiz);
+        MExam *view = win->Main()->exam;
+        QVERIFY(view->isVisible());
+        MExam::Page *page = view->Current();
+        QVERIFY(page && page->exam == quiz);
+        QTRY_VERIFY(page->start->isVisible());
+        Click(page->start);
+        QVERIFY(quiz->running);
+        for (int q = 0; q < page->list.size(); ++q) {
+            Click(page->list.at(q)->Group()->button(0)); // the first option is the right one
+            QCOMPARE(page->list.at(q)->Chosen(), 0);
+        }
+        QCOMPARE(page->list.size(), 2);
+        Click(page->end);
+        QVERIFY(!quiz->running);
+        QVERIFY(quiz->passed);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!server->Lines("op 111").isEmpty(), 10000);
+        const QByteArray mark = server->Lines("op 111").first();
+        QVERIFY2(mark.contains(" -> 200 "), mark.constData());
+        QVERIFY2(mark.contains(ExamHex.toLatin1()), mark.constData());
+
+        // Now it plays.
+        WMedia *last4 = qobject_cast<WMedia *>(Item(Final));
+        win->Start(last4);
+        QVERIFY(!win->Main()->error->isVisible());
+        QVERIFY(started.wait(15000));
+        QCOMPARE(started.at(0).at(0).value<WMedia *>(), last4);
+        QCOMPARE(errors.size(), 0);
+        win->Stop(false);
+    }
+};
+
+QTEST_MAIN(TstEndToEnd)
+#include "tst_endtoend.moc"
