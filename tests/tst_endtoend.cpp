@@ -9,6 +9,8 @@
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSide.h"
+#include "downloads/SDownloads.h"
+#include "downloads/WDownload.h"
 #include "exam/BLoad.h"
 #include "exam/MExam.h"
 #include "exam/WQuestion.h"
@@ -346,6 +348,36 @@ private slots:
         QCOMPARE(started.at(0).at(0).value<WMedia *>(), last4);
         QCOMPARE(errors.size(), 0);
         win->Stop(false);
+    }
+    // A lesson queued from the open course is fetched in the night window while the course stays
+    // open, and its row leaves the list once the file is whole.
+    void queuedDownloadCompletes()
+    {
+        QVERIFY(win->AddCourse(library->path()));
+        const QString onDisk = QDir(library->path()).filePath(FinalHex + ".dorv");
+        QVERIFY(QFile::remove(onDisk));
+        win->Course(QByteArray::fromHex(LidHex), QByteArray::fromHex(CidHex));
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 3, 10000);
+
+        SDownloads *list = win->Side()->Downloads();
+        const auto now = SDownloads::Now;
+        SDownloads::Now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0)); };
+        list->Set(2, 6); // closed at noon: the row waits
+        win->Download(qobject_cast<WMedia *>(Item(Final)), 0);
+        QCOMPARE(list->Rows().size(), 1);
+        QTest::qWait(300);
+        QVERIFY(server->Lines(FinalHex.toLatin1() + ".dorv?").isEmpty());
+
+        SDownloads::Now = [] { return QDateTime(QDate::currentDate(), QTime(3, 0)); };
+        list->Set(2, 6);
+        QTRY_VERIFY_WITH_TIMEOUT(list->Rows().isEmpty(), 15000);
+        SDownloads::Now = now;
+        QCOMPARE(Read(onDisk), final);
+        const QList<QByteArray> media = server->Lines(FinalHex.toLatin1() + ".dorv?");
+        QCOMPARE(media.size(), 1);
+        QVERIFY2(media.first().contains("bytes=0 "), media.first().constData());
+        QVERIFY2(media.first().contains(" -> 200 "), media.first().constData());
+        QCOMPARE(win->Side()->Contents()->Contents().size(), 3); // the course stayed open
     }
 };
 
