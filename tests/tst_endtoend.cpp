@@ -16,6 +16,7 @@
 #include "exam/WQuestion.h"
 #include "overlays/MError.h"
 #include "player/Decoder.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 #include "view/WMain.h"
 
@@ -94,55 +95,6 @@ QJsonArray Items(qint64 videoSize, qint64 finalSize)
     };
 }
 
-// The server process and everything it logged.
-class Server
-{
-public:
-    explicit Server(const QString &package)
-    {
-        process.setProgram(QStringLiteral(OSMIRA_SERVER_EXE));
-        process.setArguments({package, QStringLiteral("--port"), QStringLiteral("0")});
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start();
-        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-        for (int i = 0; i < 100 && !port; ++i) {
-            if (!process.canReadLine() && !process.waitForReadyRead(100))
-                continue;
-            const QByteArray line = process.readLine();
-            log += line;
-            const auto match = listening.match(QString::fromUtf8(line));
-            if (match.hasMatch())
-                port = quint16(match.captured(1).toUInt());
-        }
-    }
-
-    ~Server()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-
-    // Never blocks: the window's event loop must keep running while the test waits on it.
-    QByteArray Log()
-    {
-        log += process.readAllStandardOutput();
-        return log;
-    }
-
-    QList<QByteArray> Lines(const QByteArray &needle)
-    {
-        QList<QByteArray> found;
-        for (const QByteArray &line : Log().split('\n'))
-            if (line.contains(needle))
-                found.append(line);
-        return found;
-    }
-
-    QProcess process;
-    QByteArray log;
-    quint16 port = 0;
-};
-
 }
 
 class TstEndToEnd : public QObject
@@ -155,7 +107,7 @@ class TstEndToEnd : public QObject
     std::unique_ptr<Test::Sandbox> box;
     std::unique_ptr<QTemporaryDir> served;  // the package the server reads
     std::unique_ptr<QTemporaryDir> library; // the same package, added to the player's library
-    std::unique_ptr<Server> server;
+    std::unique_ptr<Test::LocalServer> server;
     Win *win = nullptr;
 
     static void Click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
@@ -181,22 +133,8 @@ class TstEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
-        // The sandbox moves HOME, where the sound client finds the running sound server and
-        // its cookie: name both before that.
-        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
-            QProcess pactl;
-            pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-            pactl.waitForFinished(10000);
-            static const QRegularExpression server(QStringLiteral("Server String: (\\S+)"));
-            const auto match = server.match(QString::fromLocal8Bit(pactl.readAllStandardOutput()));
-            if (match.hasMatch()) {
-                const QString where = match.captured(1);
-                qputenv("PULSE_SERVER", (where.startsWith('/') ? "unix:" + where : where).toLocal8Bit());
-            }
-        }
-        const QString cookie = QDir::home().filePath(QStringLiteral(".config/pulse/cookie"));
-        if (qEnvironmentVariableIsEmpty("PULSE_COOKIE") && QFileInfo::exists(cookie))
-            qputenv("PULSE_COOKIE", cookie.toLocal8Bit());
+        // The sandbox moves HOME, where the sound client finds the running sound server.
+        Test::KeepSoundServer();
         Test::NameApplication();
         Prepare();
         Configs::Restart = [] {};
@@ -215,10 +153,10 @@ private slots:
         library = std::make_unique<QTemporaryDir>();
         QVERIFY(WritePackage(served->path()));
         QVERIFY(WritePackage(library->path()));
-        server = std::make_unique<Server>(served->path());
-        QVERIFY2(server->port, server->log.constData());
-        CourseServer::SetApi(QStringLiteral("http://127.0.0.1:%1/?p=%2&v=%3&u=%4").arg(server->port).arg("%1", "%2", "%3"));
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port));
+        server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), served->path());
+        QVERIFY2(server->Port(), server->Log().constData());
+        CourseServer::SetApi(QStringLiteral("http://127.0.0.1:%1/?p=%2&v=%3&u=%4").arg(server->Port()).arg("%1", "%2", "%3"));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->Port()));
 
         win = new Win();
         win->resize(1000, 700);

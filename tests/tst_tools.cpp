@@ -2,6 +2,7 @@
 // free port, serving a small package written here, asked with the player's own request
 // builders and read with the player's own reply readers.
 #include "app/CourseServer.h"
+#include "tests/support/LocalServer.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -65,54 +66,17 @@ QJsonArray Items()
     ])").array();
 }
 
-// The server process and its log.
-class Server
+// The server process, with a network manager that uses it as its HTTP proxy.
+class Server : public Test::LocalServer
 {
 public:
     explicit Server(const QString &package, const QStringList &options = {})
+        : LocalServer(QStringLiteral(OSMIRA_SERVER_EXE), package, options)
     {
-        process.setProgram(QStringLiteral(OSMIRA_SERVER_EXE));
-        process.setArguments(QStringList{package, QStringLiteral("--port"), QStringLiteral("0")} + options);
-        process.setProcessChannelMode(QProcess::MergedChannels); // a refusal to start shows in the log
-        process.start();
-        static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)/"));
-        for (int i = 0; i < 100 && !port; ++i) {
-            if (!process.canReadLine() && !process.waitForReadyRead(100))
-                continue;
-            const QByteArray line = process.readLine();
-            log += line;
-            const auto match = listening.match(QString::fromUtf8(line));
-            if (match.hasMatch())
-                port = quint16(match.captured(1).toUInt());
-        }
-        proxied.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+        proxied.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), Port()));
     }
 
-    ~Server()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-
-    QString Url(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/").arg(port) + path;
-    }
-
-    // Everything logged so far, once it holds `needle` (or after 5 s).
-    QByteArray Log(const QByteArray &needle)
-    {
-        for (int i = 0; i < 50 && !log.contains(needle); ++i) {
-            process.waitForReadyRead(100);
-            log += process.readAllStandardOutput();
-        }
-        return log;
-    }
-
-    QProcess process;
-    QByteArray log;
-    quint16 port = 0;
-    QNetworkAccessManager proxied; // with the server as its HTTP proxy
+    QNetworkAccessManager proxied;
 };
 
 }
@@ -150,7 +114,7 @@ private:
     QByteArray Raw(Server &to, const QByteArray &request)
     {
         QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), to.port);
+        socket.connectToHost(QStringLiteral("127.0.0.1"), to.Port());
         if (!socket.waitForConnected(5000))
             return {};
         socket.write(request);
@@ -186,7 +150,7 @@ private slots:
         QVERIFY(write(QStringLiteral("secret.txt"), "secret-content-42"));
 
         server = std::make_unique<Server>(folder.path(), QStringList{QStringLiteral("--stamp"), QStringLiteral("5000")});
-        QVERIFY2(server->port, server->log.constData());
+        QVERIFY2(server->Port(), server->Log().constData());
     }
 
     void cleanupTestCase() { server.reset(); }
@@ -315,7 +279,7 @@ private slots:
     {
         Server faulty(folder.path(), {"--status", "583", "--status-times", "1", "--drop-after", "1000", "--update",
                                       "30-40", "--wait", "90"});
-        QVERIFY2(faulty.port, faulty.log.constData());
+        QVERIFY2(faulty.Port(), faulty.Log().constData());
         const QString file = QString::fromLatin1(mediaHex) + QStringLiteral(".dorv");
         QCOMPARE(Status(Media(faulty, file, QStringLiteral("?bytes=0&r=0&f=3&v=28"))), 583);
         // Only the first request failed; the next is cut after 1000 bytes of body.
@@ -337,7 +301,7 @@ private slots:
     void slowMediaTakesItsTime()
     {
         Server slow(folder.path(), {"--slow", "100000"});
-        QVERIFY2(slow.port, slow.log.constData());
+        QVERIFY2(slow.Port(), slow.Log().constData());
         QElapsedTimer timer;
         timer.start();
         // 30000 bytes in pieces of 10000, each after a pause of 100 ms.
