@@ -205,7 +205,7 @@ private slots:
         QVERIFY(Visible(Surface()));
         QCOMPARE(Surface()->geometry(), placed);
         for (QWidget *layer : {static_cast<QWidget *>(main->load), static_cast<QWidget *>(main->image),
-                               static_cast<QWidget *>(main->text), static_cast<QWidget *>(main->error)})
+                               static_cast<QWidget *>(main->error)})
             QCOMPARE(layer->size(), area);
         QCOMPARE(main->foot->geometry(), QRect(0, area.height() - 125, area.width(), 125));
         QCOMPARE(main->side->pos(), QPoint(area.width() - 48, area.height() - 48));
@@ -225,6 +225,24 @@ private slots:
         QCOMPARE(main->StartScreen()->size(), QSize(1000, 800));
         QCOMPARE(main->head->width(), 1000);
         QCOMPARE(main->foot->geometry(), QRect(0, 675, 1000, 125));
+    }
+
+    // The title bar stays over a text page or an exam: they start below it, so that their first
+    // lines stay readable; the overlays for media still cover the whole area.
+    void pagesBelowTitleBar()
+    {
+        Build();
+        main->Open(QString(), QDir::temp());
+        main->Text(nullptr);
+        for (const QSize &size : {QSize(1000, 600), QSize(700, 900)}) {
+            main->resize(size);
+            const int top = main->head->geometry().bottom() + 1;
+            QVERIFY(main->head->isVisible());
+            QCOMPARE(main->text->geometry(), QRect(0, top, size.width(), size.height() - top));
+            QCOMPARE(static_cast<QWidget *>(main->exam)->geometry(), QRect(0, top, size.width(), size.height() - top));
+            QCOMPARE(main->error->geometry(), QRect(QPoint(0, 0), size));
+            QCOMPARE(main->load->geometry(), QRect(QPoint(0, 0), size));
+        }
     }
 
     void autoHide_data()

@@ -217,10 +217,17 @@ void WMain::resizeEvent(QResizeEvent *)
         else
             video->Size(QPoint(0, (h - fh) / 2), QSize(w, fh));
     }
-    for (QWidget *layer : {static_cast<QWidget *>(load), static_cast<QWidget *>(exam), static_cast<QWidget *>(text),
-                           static_cast<QWidget *>(image), static_cast<QWidget *>(error)})
+    for (QWidget *layer : {static_cast<QWidget *>(load), static_cast<QWidget *>(image), static_cast<QWidget *>(error)})
         if (layer)
             layer->setFixedSize(w, h);
+    // Pages to read start below the title bar: it stays shown over them and would otherwise
+    // cover their first lines.
+    const int top = qMin(head->height(), h);
+    for (QWidget *page : {static_cast<QWidget *>(exam), static_cast<QWidget *>(text)})
+        if (page) {
+            page->move(0, top);
+            page->setFixedSize(w, h - top);
+        }
     side->move(w - 48, h - 48);
     foot->move(0, h - foot->height());
     foot->setFixedWidth(w);

@@ -1,0 +1,287 @@
+// The main screens of the player as a learner sees them, on the sample course served by the
+// local course server: each is saved as a picture (for the README and for review) and checked
+// for Persian text drawn with real glyphs in the embedded font.
+#include "app/Configs.h"
+#include "app/CourseServer.h"
+#include "app/Main.h"
+#include "app/Win.h"
+#include "course/SCourse.h"
+#include "course/WExam.h"
+#include "course/WMedia.h"
+#include "course/WSide.h"
+#include "downloads/SDownloads.h"
+#include "exam/BLoad.h"
+#include "exam/MExam.h"
+#include "overlays/MError.h"
+#include "overlays/MText.h"
+#include "player/Decoder.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TestSupport.h"
+#include "view/WMain.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QRawFont>
+#include <QScreen>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+bool Persian(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x0600 && u <= 0x06FF) || (u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+}
+
+// What a widget shows as text, without markup.
+QString Shown(const QWidget *widget)
+{
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        text = label->text();
+        if (Qt::mightBeRichText(text)) {
+            QTextDocument document;
+            document.setHtml(text);
+            text = document.toPlainText();
+        }
+    } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        text = button->text();
+    } else if (const auto *browser = qobject_cast<const QTextEdit *>(widget)) {
+        text = browser->toPlainText();
+    }
+    return text;
+}
+
+struct Glyphs
+{
+    int texts = 0;           // visible texts with Persian letters
+    QStringList missing;     // texts with a letter the font they are drawn in has no glyph for
+    QSet<QString> families;  // the fonts those texts resolved to
+};
+
+// Every visible text with Persian letters under `root` must be drawn in a font that has a glyph
+// for each of its letters: a missing one is drawn as an empty box.
+Glyphs Check(const QWidget *root)
+{
+    Glyphs found;
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisible())
+            continue;
+        const QString text = Shown(widget);
+        if (std::none_of(text.begin(), text.end(), Persian))
+            continue;
+        ++found.texts;
+        const QFont font = qobject_cast<const QTextEdit *>(widget)
+                               ? static_cast<const QTextEdit *>(widget)->document()->defaultFont()
+                               : widget->font();
+        found.families.insert(QFontInfo(font).family());
+        const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Arabic);
+        for (const QChar c : text)
+            if (Persian(c) && !raw.supportsCharacter(c)) {
+                found.missing.append(QStringLiteral("%1 (U+%2 in %3)")
+                                         .arg(text.left(40))
+                                         .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                         .arg(raw.familyName()));
+                break;
+            }
+    }
+    return found;
+}
+
+int Colours(const QImage &image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            seen.insert(image.pixel(x, y));
+    return seen.size();
+}
+
+}
+
+class TstScreens : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir made; // the sample package, written once
+    QDir shots{QStringLiteral(OSMIRA_SCREENS_DIR)};
+    QByteArray lid, cid;
+
+    std::unique_ptr<Test::Sandbox> box;
+    std::unique_ptr<QTemporaryDir> library;
+    std::unique_ptr<Test::LocalServer> server;
+    Win *win = nullptr;
+
+    WContent *Item(int index) const { return win->Side()->Contents()->Contents().value(index); }
+
+    // Saves what the X server shows of the window, the video surface included, and checks its
+    // Persian texts.
+    void Shoot(const QString &name, int atLeast)
+    {
+        QTest::qWait(400); // let the last changes paint
+        const QImage image = win->screen()->grabWindow(win->winId()).toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY2(image.save(shots.filePath(name + ".png")), qPrintable(shots.filePath(name + ".png")));
+        QVERIFY2(Colours(image) > 20, qPrintable(name + ": a blank picture"));
+        const Glyphs glyphs = Check(win);
+        QVERIFY2(glyphs.texts >= atLeast, qPrintable(QStringLiteral("%1: %2 Persian texts").arg(name).arg(glyphs.texts)));
+        QVERIFY2(glyphs.missing.isEmpty(), qPrintable(name + ": " + glyphs.missing.join(QStringLiteral("; "))));
+        QVERIFY2(glyphs.families == QSet<QString>{QStringLiteral("dvfont")},
+                 qPrintable(name + ": " + QStringList(glyphs.families.values()).join(QStringLiteral(", "))));
+    }
+
+    void OpenSample()
+    {
+        win->Course(lid, cid);
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 5, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Test::KeepSoundServer();
+        Test::NameApplication();
+        Prepare();
+        Configs::Restart = [] {};
+        QVERIFY(shots.mkpath(QStringLiteral(".")));
+        QProcess sample;
+        sample.setProcessChannelMode(QProcess::MergedChannels);
+        sample.start(QStringLiteral(OSMIRA_SOURCE_DIR "/tools/sample/make-sample.sh"), {made.path()});
+        QVERIFY2(sample.waitForFinished(180000) && sample.exitCode() == 0, sample.readAll().constData());
+        QFile package(QDir(made.path()).filePath(QStringLiteral("course.json")));
+        QVERIFY(package.open(QIODevice::ReadOnly));
+        const QJsonObject document = QJsonDocument::fromJson(package.readAll()).object();
+        lid = QByteArray::fromHex(document.value(QStringLiteral("lid")).toString().toLatin1());
+        cid = QByteArray::fromHex(document.value(QStringLiteral("cid")).toString().toLatin1());
+        QVERIFY(!lid.isEmpty() && !cid.isEmpty());
+    }
+
+    void init()
+    {
+        box = std::make_unique<Test::Sandbox>();
+        library = std::make_unique<QTemporaryDir>();
+        for (const QString &name : QDir(made.path()).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(made.path()).filePath(name), QDir(library->path()).filePath(name)));
+        QVERIFY(QDir(library->path()).mkdir(QStringLiteral("data")));
+        const QDir data(QDir(made.path()).filePath(QStringLiteral("data")));
+        for (const QString &name : data.entryList(QDir::Files))
+            QVERIFY(QFile::copy(data.filePath(name), QDir(library->path()).filePath("data/" + name)));
+
+        server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), made.path());
+        QVERIFY2(server->Port(), server->Log().constData());
+        CourseServer::SetApi(QStringLiteral("http://127.0.0.1:%1/?p=%2&v=%3&u=%4").arg(server->Port()).arg("%1", "%2", "%3"));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->Port()));
+
+        win = new Win();
+        win->resize(1100, 680);
+        win->move(0, 0);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        QVERIFY(win->AddCourse(library->path()));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed() && server)
+            qWarning().noquote() << "server log:\n" << server->Log();
+        delete win;
+        win = nullptr;
+        Test::EndProgram();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        server.reset();
+        library.reset();
+        box.reset();
+        Test::NameApplication();
+    }
+
+    void courseList()
+    {
+        win->Side()->Home();
+        Shoot(QStringLiteral("courses"), 2);
+    }
+
+    void videoPlaying()
+    {
+        OpenSample();
+        auto *lesson = qobject_cast<WMedia *>(Item(0));
+        QVERIFY(lesson);
+        QSignalSpy started(win->Engine(), &Decoder::Started);
+        int second = -1;
+        connect(win->Engine(), &Decoder::Playing, this, [&](int at, bool) { second = qMax(second, at); });
+        win->Start(lesson);
+        QVERIFY(started.wait(15000));
+        win->Jump(20); // into the second chapter, so that the seek bar shows its marks and progress
+        QTRY_VERIFY_WITH_TIMEOUT(second >= 22, 15000);
+        // The bars show on activity; move the pointer over the picture.
+        QTest::mouseMove(win->Main(), win->Main()->rect().center());
+        Shoot(QStringLiteral("playing"), 5);
+        win->Stop(false);
+    }
+
+    void textPage()
+    {
+        OpenSample();
+        win->Start(Item(2));
+        QTRY_VERIFY(win->Main()->text->isVisible());
+        Shoot(QStringLiteral("text"), 5);
+    }
+
+    void exam()
+    {
+        OpenSample();
+        auto *quiz = qobject_cast<WExam *>(Item(3));
+        QVERIFY(quiz);
+        win->Start(quiz);
+        MExam::Page *page = win->Main()->exam->Current();
+        QVERIFY(page && page->exam == quiz);
+        QTRY_VERIFY(page->start->isVisible());
+        QTest::mouseClick(page->start, Qt::LeftButton, {}, page->start->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000); // once the server has allowed the attempt
+        Shoot(QStringLiteral("exam"), 8);
+    }
+
+    // The last lesson waits for the exam: the error overlay says so.
+    void errorOverlay()
+    {
+        OpenSample();
+        win->Start(Item(4));
+        QVERIFY(win->Main()->error->isVisible());
+        Shoot(QStringLiteral("error"), 5);
+    }
+
+    void settings()
+    {
+        win->Side()->Setting();
+        Shoot(QStringLiteral("settings"), 8);
+    }
+
+    void downloads()
+    {
+        OpenSample();
+        SDownloads *list = win->Side()->Downloads();
+        const auto now = SDownloads::Now;
+        SDownloads::Now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0)); };
+        list->Set(2, 6); // closed: the rows wait for the night
+        win->Download(qobject_cast<WMedia *>(Item(0)), 1);
+        win->Download(qobject_cast<WMedia *>(Item(4)), 0);
+        win->Side()->Download();
+        QTRY_COMPARE(list->Rows().size(), 2);
+        Shoot(QStringLiteral("downloads"), 4);
+        SDownloads::Now = now;
+    }
+};
+
+QTEST_MAIN(TstScreens)
+#include "tst_screens.moc"
