@@ -155,8 +155,7 @@ private slots:
         QVERIFY(WritePackage(library->path()));
         server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), served->path());
         QVERIFY2(server->Port(), server->Log().constData());
-        CourseServer::SetApi(QStringLiteral("http://127.0.0.1:%1/?p=%2&v=%3&u=%4").arg(server->Port()).arg("%1", "%2", "%3"));
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->Port()));
+        server->Route();
 
         win = new Win();
         win->resize(1000, 700);
@@ -171,7 +170,6 @@ private slots:
         delete win;
         win = nullptr;
         Test::EndProgram();
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         server.reset();
         library.reset();
         served.reset();

@@ -1,7 +1,10 @@
 #include "tests/support/LocalServer.h"
 
+#include "app/CourseServer.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QRegularExpression>
 
 namespace Test {
@@ -26,8 +29,17 @@ LocalServer::LocalServer(const QString &program, const QString &package, const Q
 
 LocalServer::~LocalServer()
 {
+    if (routed)
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     process.kill();
     process.waitForFinished(5000);
+}
+
+void LocalServer::Route()
+{
+    CourseServer::SetApi(QStringLiteral("http://127.0.0.1:%1/?p=%2&v=%3&u=%4").arg(port).arg("%1", "%2", "%3"));
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+    routed = true;
 }
 
 QString LocalServer::Url(const QString &path) const

@@ -16,6 +16,9 @@ public:
     ~LocalServer();
 
     quint16 Port() const { return port; }
+    // Sends the program's course-server requests, and its content-host requests through the
+    // application proxy, to this server until it ends.
+    void Route();
     QString Url(const QString &path) const;
 
     // Everything logged so far. Never blocks: a window's event loop must keep running while a
@@ -30,6 +33,7 @@ private:
     QProcess process;
     QByteArray log;
     quint16 port = 0;
+    bool routed = false;
 };
 
 // Names the running sound server and its cookie for the sound client, so that playback still
