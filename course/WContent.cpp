@@ -3,6 +3,7 @@
 #include "app/Icon.h"
 #include "app/Win.h"
 #include "course/LElide.h"
+#include "course/Links.h"
 #include "course/WSegment.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam
         descLabel->setObjectName(QStringLiteral("desc"));
         descLabel->setContentsMargins(0, 5, 0, 0);
         descLabel->setWordWrap(true);
-        descLabel->setOpenExternalLinks(true);
+        Links::Route(descLabel);
         descLabel->hide();
         box->addWidget(descLabel);
     }

@@ -24,7 +24,10 @@ WMedia::WMedia(int number, const QJsonObject &item, WSegment *segment, WExam *pr
     const QJsonArray sizes = item.value(QLatin1String("size")).toArray();
     const QJsonArray hosts = item.value(QLatin1String("cdn")).toArray();
     for (int i = 0; i < 2; ++i) {
-        size[i] = qint64(sizes.at(i).toDouble());
+        // A size that is negative or past what a double holds exactly (2^53) names no file;
+        // converting such a value to an integer would be undefined.
+        const double bytes = sizes.at(i).toDouble();
+        size[i] = bytes >= 0 && bytes <= 9007199254740992.0 ? qint64(bytes) : 0;
         cdn[i] = hosts.at(i).toInt();
     }
     for (const QJsonValue &section : item.value(QLatin1String("items")).toArray())

@@ -2,6 +2,7 @@
 
 #include "app/Icon.h"
 #include "course/LElide.h"
+#include "course/Links.h"
 #include "course/WContent.h"
 
 #include <QGraphicsOpacityEffect>
@@ -66,7 +67,7 @@ WSegment::WSegment(const QJsonObject &item)
         descLabel->setObjectName(QStringLiteral("desc"));
         descLabel->setContentsMargins(15, 0, 15, 7);
         descLabel->setWordWrap(true);
-        descLabel->setOpenExternalLinks(true);
+        Links::Route(descLabel);
         bodyBox->addWidget(descLabel);
     }
 

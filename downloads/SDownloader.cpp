@@ -160,12 +160,19 @@ void SDownloader::Chunk(QNetworkReply *r)
     // The file never grows past its size: whatever a host sends beyond it is not ours.
     if (data.size() > size - present)
         data.truncate(int(qMax<qint64>(size - present, 0)));
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        // The file is whole: a host that goes on sending (or never ends its body) is cut off.
+        if (present >= size && r->isRunning())
+            r->abort();
         return;
+    }
     const qint64 written = file->write(data);
     if (written == data.size()) {
         present += written;
-        return Report(Progress(), 0, 0);
+        Report(Progress(), 0, 0);
+        if (present >= size && r->isRunning())
+            r->abort();
+        return;
     }
     // Part of it may have reached the disk; the file's real end is where the next request
     // continues, so the file stays a prefix of the real one.
@@ -185,7 +192,8 @@ void SDownloader::Finish(QNetworkReply *r, int version, int host, int retry, qin
     r->deleteLater();
     if (reply == r)
         reply = nullptr;
-    if (!going)
+    // A whole file ends the job, however its transfer ended.
+    if (!going || present >= size)
         return End();
 
     const ContentHost::Answer answer = ContentHost::Scheduled(failure, status);

@@ -1,5 +1,6 @@
 #include "overlays/MText.h"
 
+#include "course/Links.h"
 #include "course/WText.h"
 
 #include <QImageReader>
@@ -15,7 +16,15 @@ MText::MText(QWidget *parent) : QTextBrowser(parent)
     hide();
     setFrameShape(QFrame::NoFrame);
     setLayoutDirection(Qt::RightToLeft);
-    setOpenExternalLinks(true);
+    // The page is never left for another inside this view: a link to a place in the page
+    // scrolls there, a web address goes to the system browser, anything else does nothing.
+    setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        if (url.scheme().isEmpty() && url.path().isEmpty() && url.hasFragment())
+            scrollToAnchor(url.fragment());
+        else
+            Links::Open(url);
+    });
     setContextMenuPolicy(Qt::NoContextMenu);
     setStyleSheet(QStringLiteral("QTextBrowser {background: #FFF; color: #000}QTextBrowser:focus {border: 0;}"));
     QScroller::grabGesture(this, QScroller::LeftMouseButtonGesture);

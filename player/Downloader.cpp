@@ -141,8 +141,12 @@ void Downloader::Chunk(QNetworkReply *r)
     // Bytes past the item's size are not part of the file we know.
     if (data.size() > size - present)
         data.truncate(int(qMax<qint64>(size - present, 0)));
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        // The file is whole: a host that goes on sending (or never ends its body) is cut off.
+        if (present >= size && r->isRunning())
+            r->abort();
         return;
+    }
 
     bool written;
     {
@@ -162,6 +166,8 @@ void Downloader::Chunk(QNetworkReply *r)
     }
     ready = true;
     decoder->DownloadedNow();
+    if (present >= size && r->isRunning())
+        r->abort();
 }
 
 void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int pairs)
@@ -171,7 +177,8 @@ void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int
     if (!stopping && failure == 0 && r->bytesAvailable() > 0)
         Chunk(r);
     reply = nullptr;
-    if (stopping)
+    // A whole file ends the download, however its transfer ended.
+    if (stopping || present >= size)
         return End();
 
     switch (ContentHost::Stream(failure, status)) {

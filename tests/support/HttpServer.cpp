@@ -213,6 +213,10 @@ private:
                 body.truncate(int(response.closeAfter));
                 close = true;
             }
+            if (response.stallAfter >= 0 && response.stallAfter < body.size()) {
+                body.truncate(int(response.stallAfter));
+                stall = true;
+            }
             if (close && !closeSaid)
                 header += "Connection: close\r\n";
             socket->write(header + "\r\n");
@@ -241,6 +245,10 @@ private:
 
     void Sent()
     {
+        if (stall) {
+            done = true; // the rest of the body never comes; the connection stays open
+            return;
+        }
         busy = false;
         if (closeWhenSent) {
             done = true;
@@ -261,6 +269,7 @@ private:
     int chunk = 0;
     int delay = 0;
     bool closeWhenSent = false;
+    bool stall = false;
     QTimer pause;
 };
 

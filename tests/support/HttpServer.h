@@ -38,6 +38,8 @@ struct Response
 
     // Misbehaviours, for the failure paths of clients:
     qint64 closeAfter = -1;  // >= 0: send the headers and only this many body bytes, then close
+    qint64 stallAfter = -1;  // >= 0: send the headers and only this many body bytes, then keep
+                             // the connection open without another byte (a body that never ends)
     int chunkBytes = 0;      // > 0: send the body in pieces of this size ...
     int chunkDelayMs = 0;    // ... each one after this pause (the headers go at once)
     bool hang = false;       // take the request and never answer (the connection stays open)

@@ -1,0 +1,133 @@
+// A separate process for tst_faults to kill with SIGKILL: it runs the program's own download
+// and outbox code against the test's HTTP server and never ends by itself except where said.
+//
+//   fault_child progressive <proxy port> <folder> <hex id> <size> <download path>
+//       plays the item with the real decoder; exits 0 once the file holds <size> bytes.
+//   fault_child scheduled <proxy port>
+//       runs the download list of the database in $HOME inside its window; exits 0 once the
+//       list is empty.
+//   fault_child outbox <endpoint template> <code> <payload hex>
+//       starts the main window (which resends stored reports) and sends one new report.
+//
+// It prints "ready" once its work is under way.
+#include "app/Configs.h"
+#include "app/CourseServer.h"
+#include "app/Main.h"
+#include "app/Win.h"
+#include "course/WMedia.h"
+#include "downloads/SDownloader.h"
+#include "downloads/SDownloads.h"
+#include "player/Decoder.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+void Say(const char *what)
+{
+    std::printf("%s\n", what);
+    std::fflush(stdout);
+}
+
+void Proxy(const QString &port)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port.toUShort()));
+}
+
+int Progressive(const QStringList &args)
+{
+    Proxy(args.value(0));
+    const QDir folder(args.value(1));
+    const QString hex = args.value(2);
+    const qint64 size = args.value(3).toLongLong();
+    CONFS = new Configs;
+    Decoder decoder;
+    decoder.Init();
+    decoder.Open(folder, args.value(4));
+    const QJsonObject json{{"_id", hex},          {"type", "vid"},
+                           {"stat", 1},           {"name", "Lesson"},
+                           {"time", 8000},        {"size", QJsonArray{double(size), 0}},
+                           {"cdn", QJsonArray{1, 1}}};
+    WMedia item(1, json, nullptr, nullptr, folder);
+    decoder.Start(&item);
+    Say("ready");
+    const QString file = folder.filePath(hex + ".dorv");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFileInfo(file).size() >= size)
+            qApp->quit();
+    });
+    poll.start(50);
+    qApp->exec();
+    decoder.Stop(true);
+    return 0;
+}
+
+int Scheduled(const QStringList &args)
+{
+    Proxy(args.value(0));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("dv5.db"));
+    if (!db.open())
+        return 2;
+    SDownloads::Now = [] { return QDateTime(QDate::currentDate(), QTime(3, 0)); };
+    auto pane = std::make_unique<SDownloads>();
+    pane->Set(2, 6);
+    Say("ready");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pane->Rows().isEmpty() && !pane->Worker()->Busy())
+            qApp->quit();
+    });
+    poll.start(50);
+    qApp->exec();
+    pane.reset();
+    return 0;
+}
+
+int Outbox(const QStringList &args)
+{
+    CourseServer::SetApi(args.value(0));
+    Configs::Restart = [] {};
+    auto *win = new Win(new Test::FakeDecoder);
+    win->Upload(args.value(1).toInt(), QByteArray::fromHex(args.value(2).toLatin1()), false);
+    Say("ready");
+    return qApp->exec();
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Test::NameApplication();
+    QStandardPaths::setTestModeEnabled(true); // $HOME is the test's sandbox
+    Prepare();
+    qRegisterMetaType<WMedia *>();
+    qRegisterMetaType<AVFrame *>();
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == "progressive")
+        return Progressive(args.mid(1));
+    if (mode == "scheduled")
+        return Scheduled(args.mid(1));
+    if (mode == "outbox")
+        return Outbox(args.mid(1));
+    return 64;
+}
