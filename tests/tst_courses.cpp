@@ -294,7 +294,10 @@ private slots:
         }
         const auto same = [&](const char *when) {
             QCOMPARE(wrap->font(), plain->font());
-            QVERIFY2(wrap->sizeHint() == plain->sizeHint(), qPrintable(QString("%1: %2x%3 against %4x%5").arg(when).arg(wrap->sizeHint().width()).arg(wrap->sizeHint().height()).arg(plain->sizeHint().width()).arg(plain->sizeHint().height())));
+            const QSize ours = wrap->sizeHint(), qts = plain->sizeHint();
+            QVERIFY2(ours == qts, qPrintable(QString("%1: %2x%3 against %4x%5")
+                                                 .arg(when).arg(ours.width()).arg(ours.height())
+                                                 .arg(qts.width()).arg(qts.height())));
             QVERIFY2(wrap->minimumSizeHint() == plain->minimumSizeHint(), when);
             for (int width : {0, 1, 60, 183, 250, 318, 320, 611, 2000, QWIDGETSIZE_MAX})
                 QVERIFY2(wrap->heightForWidth(width) == plain->heightForWidth(width),
