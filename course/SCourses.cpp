@@ -4,6 +4,7 @@
 #include "app/Win.h"
 #include "course/BButton.h"
 #include "course/LElide.h"
+#include "course/LWrap.h"
 #include "course/WAction.h"
 #include "course/WSide.h"
 
@@ -138,11 +139,10 @@ WCourse::WCourse(Win *window, const QSqlRecord &row)
     box->addWidget(nameLabel);
 
     // Not interactive, so that a click on it (a link too) reaches the row.
-    auto *descLabel = new QLabel(QStringLiteral("<div style='line-height: 1.1;'>") + source + QStringLiteral("</div>"));
+    auto *descLabel = new LWrap(QStringLiteral("<div style='line-height: 1.1;'>") + source + QStringLiteral("</div>"));
     descLabel->setObjectName(QStringLiteral("desc"));
     descLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     descLabel->setContentsMargins(0, 0, 0, 0);
-    descLabel->setWordWrap(true);
     box->addWidget(descLabel);
 
     auto *bottom = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "app/Icon.h"
 #include "app/Win.h"
 #include "course/LElide.h"
+#include "course/LWrap.h"
 #include "course/Links.h"
 #include "course/WSegment.h"
 
@@ -23,10 +24,61 @@ Win *WinOf(const QWidget *widget)
     return qobject_cast<Win *>(widget->window());
 }
 
+namespace {
+
+// Whether markup surely shows text, read without parsing it: a character that is not white
+// space stands outside every tag, and nothing in the markup could hide it (an entity, a
+// comment, style or script content, a display rule). False means only "not sure".
+bool SurelyVisible(const QString &html)
+{
+    if (html.contains(QLatin1Char('&')) || html.contains(QLatin1String("display"), Qt::CaseInsensitive)
+        || html.contains(QLatin1String("visibility"), Qt::CaseInsensitive))
+        return false;
+    static const char *const hiding[] = {"style", "script", "head", "title"};
+    bool seen = false;
+    for (int i = 0, n = html.size(); i < n; ++i) {
+        const QChar c = html.at(i);
+        if (c != QLatin1Char('<')) {
+            seen = seen || !c.isSpace();
+            continue;
+        }
+        const int start = i + 1 < n && html.at(i + 1) == QLatin1Char('/') ? i + 2 : i + 1;
+        if (start >= n || !html.at(start).isLetter())
+            return false; // a comment, a declaration or a bare '<'
+        int end = start;
+        while (end < n && html.at(end).isLetterOrNumber())
+            ++end;
+        const QStringRef name = html.midRef(start, end - start);
+        for (const char *tag : hiding)
+            if (name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0)
+                return false;
+        // To the end of the tag; a '>' inside a quoted attribute does not end it.
+        QChar quote;
+        for (i = end; i < n; ++i) {
+            const QChar t = html.at(i);
+            if (!quote.isNull()) {
+                if (t == quote)
+                    quote = QChar();
+            } else if (t == QLatin1Char('"') || t == QLatin1Char('\'')) {
+                quote = t;
+            } else if (t == QLatin1Char('>')) {
+                break;
+            }
+        }
+        if (i >= n)
+            return false; // an unclosed tag
+    }
+    return seen;
+}
+
+}
+
 bool HasVisibleText(const QString &html)
 {
     if (html.isEmpty())
         return false; // the common case, and parsing is the slow part of building a row
+    if (SurelyVisible(html))
+        return true;
     const QString text = QTextDocumentFragment::fromHtml(html).toPlainText();
     return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
 }
@@ -103,11 +155,10 @@ WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam
     row->addWidget(iconLabel);
 
     if (HasVisibleText(source)) {
-        descLabel = new QLabel(QStringLiteral("<style>A {color: #FF0}</style><div style='line-height: 1.1;'>")
-                               + source + QStringLiteral("</div>"));
+        descLabel = new LWrap(QStringLiteral("<style>A {color: #FF0}</style><div style='line-height: 1.1;'>")
+                              + source + QStringLiteral("</div>"));
         descLabel->setObjectName(QStringLiteral("desc"));
         descLabel->setContentsMargins(0, 5, 0, 0);
-        descLabel->setWordWrap(true);
         Links::Route(descLabel);
         descLabel->hide();
         box->addWidget(descLabel);

@@ -2,6 +2,7 @@
 
 #include "app/Icon.h"
 #include "course/LElide.h"
+#include "course/LWrap.h"
 #include "course/Links.h"
 #include "course/WContent.h"
 
@@ -62,11 +63,9 @@ WSegment::WSegment(const QJsonObject &item)
     bodyBox->setContentsMargins(0, 7, 0, 7);
     bodyBox->setSpacing(0);
     if (HasVisibleText(desc)) {
-        descLabel = new QLabel(QStringLiteral("<div style='line-height: 1.1;'>") + desc
-                               + QStringLiteral("</div>"));
+        descLabel = new LWrap(QStringLiteral("<div style='line-height: 1.1;'>") + desc + QStringLiteral("</div>"));
         descLabel->setObjectName(QStringLiteral("desc"));
         descLabel->setContentsMargins(15, 0, 15, 7);
-        descLabel->setWordWrap(true);
         Links::Route(descLabel);
         bodyBox->addWidget(descLabel);
     }

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextDocumentFragment>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -114,6 +116,8 @@ private slots:
     void searchKeepsSegmentsCollapsed();
     void descriptionLabel_data();
     void descriptionLabel();
+    void visibleTextAsParsed_data();
+    void visibleTextAsParsed();
     void rebuildReplacesObjects();
 };
 
@@ -493,6 +497,39 @@ void TstCourse::descriptionLabel_data()
     QTest::newRow("markup only") << "<p><br/></p><div> </div>" << false;
     QTest::newRow("white space and entities") << " \n\t&nbsp;<p>&#160;</p>" << false;
     QTest::newRow("a single character") << "<i>.</i>" << true;
+}
+
+// Markup is judged without the parser where it is plainly text; the answer must be the parser's.
+void TstCourse::visibleTextAsParsed_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("paragraph") << "<p>A <b>bold</b> word</p>";
+    QTest::newRow("persian with a joiner") << "<p>می\u200cشود</p>";
+    QTest::newRow("style only") << "<style>p {color: red}</style>";
+    QTest::newRow("style in capitals") << "<STYLE>p {color: red}</STYLE><p> </p>";
+    QTest::newRow("script only") << "<script>var x = 1;</script>";
+    QTest::newRow("comment only") << "<!-- a note --><p> </p>";
+    QTest::newRow("title in a head") << "<html><head><title>T</title></head><body> </body></html>";
+    QTest::newRow("quoted '>' in an attribute") << "<a title='x > y'> </a>";
+    QTest::newRow("quoted '>' and text") << "<a title=\"x > y\">z</a>";
+    QTest::newRow("a bare '<'") << "<p>1 < 2</p>";
+    QTest::newRow("a lone '<'") << "<";
+    QTest::newRow("unclosed tag") << "<p";
+    QTest::newRow("hidden by a rule") << "<p style='display: none'>x</p>";
+    QTest::newRow("entity only") << "<p>&nbsp;</p>";
+    QTest::newRow("entity text") << "<p>&amp;</p>";
+    QTest::newRow("picture only") << "<img src='a.png'>";
+    QTest::newRow("line breaks only") << "<br><br/>";
+    QTest::newRow("plain text") << "just words";
+    QTest::newRow("white space") << " \n\t ";
+}
+
+void TstCourse::visibleTextAsParsed()
+{
+    QFETCH(QString, html);
+    const QString plain = QTextDocumentFragment::fromHtml(html).toPlainText();
+    const bool parsed = std::any_of(plain.begin(), plain.end(), [](QChar c) { return !c.isSpace(); });
+    QCOMPARE(HasVisibleText(html), parsed);
 }
 
 void TstCourse::descriptionLabel()

@@ -3,6 +3,7 @@
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "course/BButton.h"
+#include "course/LWrap.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "course/WAction.h"
@@ -258,6 +259,65 @@ private slots:
         QVERIFY(desc->text().contains("<b>bold</b>")); // shown as written, as rich text
         QCOMPARE(desc->textInteractionFlags(), Qt::NoTextInteraction);
         QCOMPARE(row->size->toolTip(), Home("c1"));
+    }
+
+    // Descriptions measure their text once per width instead of through QLabel; the sizes,
+    // and with them the rows' layout, must stay QLabel's own.
+    void descriptionSizesAreQLabels_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("one word") << "<p>x</p>";
+        QTest::newRow("persian paragraph")
+            << "<p>در این دوره با <b>مبانی</b> برنامه‌نویسی و طراحی رابط کاربری آشنا می‌شویم و چند پروژه‌ی کاربردی "
+               "را از ابتدا تا انتها می‌سازیم.</p>";
+        QTest::newRow("two paragraphs and a link")
+            << "<p>Qt Widgets in depth: layouts, style sheets and painting.</p><p>See <a href='https://x.example/'>"
+               "the notes</a> for more.</p>";
+        QTest::newRow("a word wider than the side bar")
+            << "<p>https://very.long.example/path/that/does/not/break/anywhere/at/all/in/the/side/bar</p>";
+        QTest::newRow("empty") << "";
+    }
+
+    void descriptionSizesAreQLabels()
+    {
+        QFETCH(QString, html);
+        const QString text = "<div style='line-height: 1.1;'>" + html + "</div>";
+        // Inside the side bar, so the application style sheet gives both the same font.
+        auto *frame = new QWidget(win->Side());
+        auto *wrap = new LWrap(text);
+        auto *plain = new QLabel(text);
+        plain->setWordWrap(true);
+        for (QLabel *label : {static_cast<QLabel *>(wrap), plain}) {
+            label->setParent(frame);
+            label->setObjectName("desc");
+            label->setContentsMargins(0, 5, 0, 0);
+        }
+        const auto same = [&](const char *when) {
+            QCOMPARE(wrap->font(), plain->font());
+            const QSize ours = wrap->sizeHint(), qts = plain->sizeHint();
+            QVERIFY2(ours == qts, qPrintable(QString("%1: %2x%3 against %4x%5")
+                                                 .arg(when).arg(ours.width()).arg(ours.height())
+                                                 .arg(qts.width()).arg(qts.height())));
+            QVERIFY2(wrap->minimumSizeHint() == plain->minimumSizeHint(), when);
+            for (int width : {0, 1, 60, 183, 250, 318, 320, 611, 2000, QWIDGETSIZE_MAX})
+                QVERIFY2(wrap->heightForWidth(width) == plain->heightForWidth(width),
+                         qPrintable(QString("%1, width %2").arg(when).arg(width)));
+        };
+        same("as built");
+        QCOMPARE(wrap->text(), plain->text());
+        QVERIFY(wrap->hasHeightForWidth());
+
+        // A new font, new margins and a new text are measured anew.
+        for (QLabel *label : {static_cast<QLabel *>(wrap), plain})
+            label->setStyleSheet("QLabel {font-size: 19px}");
+        same("bigger font");
+        for (QLabel *label : {static_cast<QLabel *>(wrap), plain})
+            label->setContentsMargins(15, 0, 15, 7);
+        same("other margins");
+        for (QLabel *label : {static_cast<QLabel *>(wrap), plain})
+            label->setText(text + text);
+        same("longer text");
+        delete frame;
     }
 
     void sizes_data()
