@@ -23,8 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QFileDialog>
-#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTapAndHoldGesture>
@@ -52,14 +50,23 @@ void SCourses::Add()
         win->AddCourse(folder);
 }
 
+namespace {
+// Enough rows to fill the pane on the tallest screen; the rest come in batches after the
+// first paint, so a library of hundreds of courses shows at once.
+constexpr int FirstRows = 12;
+constexpr int RowsPerTurn = 20;
+}
+
 bool SCourses::Show()
 {
     CloseSearch();
     QWidget *list = Renew();
     empty = nullptr;
-    auto *box = new QVBoxLayout(list);
-    box->setContentsMargins(15, 15, 15, 15);
-    box->setSpacing(15);
+    waiting.clear();
+    ++generation;
+    rows = new QVBoxLayout(list);
+    rows->setContentsMargins(15, 15, 15, 15);
+    rows->setSpacing(15);
 
     // Never opened courses (no "last") sort after the others.
     QSqlQuery query;
@@ -71,11 +78,9 @@ bool SCourses::Show()
         hide();
         return false;
     }
-    int count = 0;
-    while (query.next()) {
-        box->addWidget(new WCourse(win, query.record()));
-        ++count;
-    }
+    while (query.next())
+        waiting.append(query.record());
+    const int count = waiting.size();
 
     searchButton->setVisible(count);
     if (!count) {
@@ -83,18 +88,39 @@ bool SCourses::Show()
         empty->setObjectName(QStringLiteral("desc"));
         empty->setWordWrap(true);
         empty->setAlignment(Qt::AlignCenter);
-        box->addWidget(empty);
+        rows->addWidget(empty);
         auto *first = new QPushButton(tr("Add Course"));
         first->setObjectName(QStringLiteral("reset"));
         first->setCursor(Qt::PointingHandCursor);
         connect(first, &QPushButton::clicked, this, &SCourses::Add);
-        box->addWidget(first, 0, Qt::AlignCenter);
+        rows->addWidget(first, 0, Qt::AlignCenter);
     }
-    box->addStretch();
+    rows->addStretch();
+    More(FirstRows);
     show();
     QCoreApplication::processEvents();
     setEnabled(true);
     return count;
+}
+
+void SCourses::More(int batch)
+{
+    for (int i = 0; i < batch && !waiting.isEmpty(); ++i) {
+        auto *row = new WCourse(win, waiting.takeFirst());
+        rows->insertWidget(rows->count() - 1, row); // above the closing stretch
+    }
+    if (waiting.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, shown = generation] {
+        if (shown == generation)
+            More(RowsPerTurn);
+    });
+}
+
+void SCourses::Rest()
+{
+    if (!waiting.isEmpty())
+        More(int(waiting.size()));
 }
 
 void SCourses::Hide()
@@ -106,6 +132,7 @@ void SCourses::Hide()
 
 void SCourses::Search(const QString &query)
 {
+    Rest(); // the filter applies to every course, built or not
     for (WCourse *row : content->findChildren<WCourse *>(QString(), Qt::FindDirectChildrenOnly))
         row->setVisible(query.isEmpty() || row->name.contains(query) || row->desc.contains(query));
 }

@@ -2,7 +2,10 @@
 #include "course/WPane.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSqlRecord>
+
+class QVBoxLayout;
 
 class BButton;
 class QLabel;
@@ -27,12 +30,22 @@ public:
 
     // Asks for a course package folder and adds it to the library.
     void Add();
+    // Builds the rows still waiting; a long library gets its first rows at once and the rest
+    // on the next turns of the event loop.
+    void Rest();
 
     Win *win;
     BButton *add;
     BButton *download;
     BButton *setting;
     QLabel *empty = nullptr; // the note shown when the library holds no course
+
+private:
+    void More(int batch);
+
+    QVBoxLayout *rows = nullptr;
+    QList<QSqlRecord> waiting; // courses listed but not built yet, in list order
+    int generation = 0;        // a new Show() stops the batches of the one before
 };
 
 // One course of the list.

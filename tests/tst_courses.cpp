@@ -139,6 +139,12 @@ class TstCourses : public QObject
         return List()->content->findChildren<WCourse *>(QString(), Qt::FindDirectChildrenOnly);
     }
 
+    int Distinct() const
+    {
+        const QStringList names = Names();
+        return QSet<QString>(names.begin(), names.end()).size();
+    }
+
     QStringList Names() const
     {
         QStringList names;
@@ -767,9 +773,32 @@ private slots:
         QCoreApplication::processEvents();
         const qint64 built = watch.Wall();
         qInfo("500 courses listed in %lld ms (%lld ms of processor time)", built, watch.Cpu());
-        QCOMPARE(Rows().size(), 500);
+        // The first screenful is there at once; the rest follow on the next turns of the loop.
+        QVERIFY(!Rows().isEmpty());
+        QVERIFY(Rows().size() < 500);
         QCOMPARE(Rows()[0]->size->text(), QString("10MB"));
         QVERIFY2(built < 15000, "the list takes far too long to build");
+        QTRY_COMPARE(Rows().size(), 500);
+        QCOMPARE(Distinct(), 500);
+
+        // A list shown again while it fills starts over: no row twice, none lost.
+        win->Side()->Home();
+        win->Side()->Home();
+        QTRY_COMPARE(Rows().size(), 500);
+        QTest::qWait(100);
+        QCOMPARE(Rows().size(), 500);
+        QCOMPARE(Distinct(), 500);
+
+        // A search while it fills looks through every course, built or not.
+        win->Side()->Home();
+        QVERIFY(Rows().size() < 500);
+        List()->Search(QStringLiteral("course 499"));
+        QStringList visible;
+        for (WCourse *row : Rows())
+            if (!row->isHidden())
+                visible << row->nameLabel->text();
+        QCOMPARE(visible, QStringList{"Course 499"});
+        QCOMPARE(Rows().size(), 500);
     }
 };
 

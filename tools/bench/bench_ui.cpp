@@ -403,23 +403,30 @@ int main(int argc, char *argv[])
     if (wanted("courses")) {
         if (!FillLibrary(courses, sandbox.filePath(QStringLiteral("storage"))))
             return 1;
-        std::vector<double> wall, cpu;
+        // First paint, and the moment the rows past the first screenful have all been built.
+        std::vector<double> wall, cpu, complete;
+        const auto listed = [side] { return side->Courses()->content->findChildren<WCourse *>().size(); };
         for (int i = 0; i < runs; ++i) {
+            QElapsedTimer all;
+            all.start();
             const auto [w, c] = Timed(side->Courses()->scroll, [side] { side->Home(); });
             if (w < 0) {
                 std::fprintf(stderr, "the course list was never painted\n");
                 return 1;
             }
+            while (listed() < courses && all.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            complete.push_back(all.nsecsElapsed() / 1e6);
             wall.push_back(w);
             cpu.push_back(c);
         }
-        const int listed = side->Courses()->content->findChildren<WCourse *>().size();
-        if (listed != courses) {
-            std::fprintf(stderr, "%d courses listed instead of %d\n", listed, courses);
+        if (listed() != courses) {
+            std::fprintf(stderr, "%d courses listed instead of %d\n", int(listed()), courses);
             return 1;
         }
         Report(QStringLiteral("courses%1_ms").arg(courses), wall);
         Report(QStringLiteral("courses%1_cpu_ms").arg(courses), cpu);
+        Report(QStringLiteral("courses%1_complete_ms").arg(courses), complete);
     }
 
     if (wanted("contents")) {
