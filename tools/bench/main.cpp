@@ -27,7 +27,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -36,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -205,6 +208,9 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const QString stored = folder.filePath(Hex + QStringLiteral(".dorv"));
     const qint64 bytes = QFileInfo(source).size();
+    QElapsedTimer clock; // started with Start
+    clock.start();
+    std::atomic<qint64> firstRequestAt{-1}; // the download's first request reached the server
     std::unique_ptr<Test::HttpServer> server;
     QByteArray content;
     if (progressive) {
@@ -215,7 +221,9 @@ int main(int argc, char **argv)
         QFile empty(stored);
         empty.open(QIODevice::WriteOnly);
         server = std::make_unique<Test::HttpServer>();
-        server->Handle([&content](const Test::Request &request) {
+        server->Handle([&content, &firstRequestAt, &clock](const Test::Request &request) {
+            qint64 none = -1;
+            firstRequestAt.compare_exchange_strong(none, clock.nsecsElapsed());
             return Test::Response::FileFrom(content, request);
         });
         // The content hosts "dlN.<domain>" are reached through the server acting as a proxy.
@@ -249,18 +257,18 @@ int main(int argc, char **argv)
         window->show();
     }
 
-    // Pictures as they reach the interface thread.
-    QElapsedTimer clock;
+    // The engine's signals reach this thread queued, as they reach the window's.
+    QObject receiver;
     qint64 firstPictureAt = -1;
     int shown = 0;
     double lastPicture = -1; // media seconds of the last picture
     std::function<void(double)> onPicture;
     double pictureBase = 0; // seconds per picture timestamp unit, known after Started
-    QObject::connect(&decoder, &Decoder::Started, [&](WMedia *, int w, int h) {
+    QObject::connect(&decoder, &Decoder::Started, &receiver, [&](WMedia *, int w, int h) {
         if (surface)
             surface->Show(w, h);
     });
-    QObject::connect(&decoder, &Decoder::Paint, [&](AVFrame *frame) {
+    QObject::connect(&decoder, &Decoder::Paint, &receiver, [&](AVFrame *frame) {
         if (firstPictureAt < 0)
             firstPictureAt = clock.elapsed();
         ++shown;
@@ -275,14 +283,14 @@ int main(int argc, char **argv)
     });
     int position = -1;
     bool ended = false;
-    QObject::connect(&decoder, &Decoder::Playing, [&](int second, bool) {
+    QObject::connect(&decoder, &Decoder::Playing, &receiver, [&](int second, bool) {
         if (second == -2)
             ended = true;
         else if (second >= 0)
             position = second;
     });
     int error = 0;
-    QObject::connect(&decoder, &Decoder::Error, [&](int code, int sub, const QString &) {
+    QObject::connect(&decoder, &Decoder::Error, &receiver, [&](int code, int sub, const QString &) {
         error = code;
         std::fprintf(stderr, "osmira-bench: engine error %d/%d\n", code, sub);
     });
@@ -318,9 +326,11 @@ int main(int argc, char **argv)
     // Sound written ahead of the device's real-time consumption since its buffer was first
     // full: when this reaches 0 the device may have run dry.
     double marginMin = 1e9;
+    double marginMinAt = 0; // wall seconds since Start
     qint64 firstWriteAt = -1;
     double halfAt = -1; // wall seconds when the decoder passed half the span
     qint64 downloadDoneAt = -1;
+    double downloadRate = 0; // bytes per second from the first request to the last byte
     Player *player = decoder.Presenter();
     auto sample = [&] {
         const qint64 written = player->written;
@@ -329,8 +339,13 @@ int main(int argc, char **argv)
             const double bps = player->format.bytesForDuration(1000000);
             if (firstWriteAt < 0)
                 firstWriteAt = clock.nsecsElapsed();
-            else if (bps > 0)
-                marginMin = qMin(marginMin, double(written) / bps - double(clock.nsecsElapsed() - firstWriteAt) / 1e9);
+            else if (bps > 0) {
+                const double margin = double(written) / bps - double(clock.nsecsElapsed() - firstWriteAt) / 1e9;
+                if (margin < marginMin) {
+                    marginMin = margin;
+                    marginMinAt = clock.nsecsElapsed() / 1e9;
+                }
+            }
         }
         if (halfAt < 0 && position >= span / 2)
             halfAt = clock.nsecsElapsed() / 1e9;
@@ -369,7 +384,13 @@ int main(int argc, char **argv)
         Print("pictures_dropped", qMax(0.0, decoded / qMax(rate, 1.0) - shown), 0);
     }
     if (firstWriteAt >= 0 && marginMin < 1e9)
+    {
         Print("audio_margin_min_s", marginMin);
+        Print("audio_margin_min_at_s", marginMinAt);
+        Print("audio_written_s", double(player->written) / player->format.bytesForDuration(1000000));
+        Print("audio_format", QStringLiteral("%1Hz/%2ch/%3bit").arg(player->format.sampleRate())
+                                  .arg(player->format.channelCount()).arg(player->format.sampleSize()));
+    }
 
     // Seeks while playing: from Jump to the first picture of the new position.
     if (seeks > 0 && !progressive) {
@@ -412,8 +433,10 @@ int main(int argc, char **argv)
             sample();
             return downloadDoneAt >= 0 || error;
         }, 120000);
-        if (downloadDoneAt > 0)
-            Print("download_bytes_per_s", double(bytes) / (downloadDoneAt / 1e9), 0);
+        if (downloadDoneAt > 0 && firstRequestAt >= 0)
+            downloadRate = double(bytes) / (double(downloadDoneAt - firstRequestAt) / 1e9);
+        if (downloadRate > 0)
+            Print("download_bytes_per_s", downloadRate, 0);
     }
 
     decoder.Stop(false);
@@ -431,10 +454,27 @@ int main(int argc, char **argv)
             const double got = out.value(0).toDouble(), took = out.value(1).toDouble();
             if (got == bytes && took > 0) {
                 Print("curl_bytes_per_s", got / took, 0);
-                if (downloadDoneAt > 0)
-                    Print("download_vs_curl", (double(bytes) / (downloadDoneAt / 1e9)) / (got / took));
+                if (downloadRate > 0)
+                    Print("download_vs_curl", downloadRate / (got / took));
             }
         }
+    }
+
+    if (progressive) {
+        // Qt's HTTP stack alone, to the same kind of file, on this thread: what any download
+        // through it can reach here.
+        QNetworkAccessManager manager;
+        QFile out(folder.filePath(QStringLiteral("qt.out")));
+        out.open(QIODevice::WriteOnly);
+        QElapsedTimer took;
+        took.start();
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0"))));
+        QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
+        WaitFor([&] { return reply->isFinished(); }, 120000);
+        out.write(reply->readAll());
+        if (out.size() == bytes)
+            Print("qt_http_bytes_per_s", double(bytes) / (took.nsecsElapsed() / 1e9), 0);
+        reply->deleteLater();
     }
 
     Print("peak_rss_kb", double(PeakRssKb()), 0);

@@ -139,7 +139,7 @@ ROWS = [
 
 results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [], "margin": [],
                     "dropped": [], "rss": []} for row in ROWS}
-latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": []}
+latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": []}
 
 for run in range(RUNS):
     print(f"run {run + 1} of {RUNS}", file=sys.stderr, flush=True)
@@ -164,6 +164,7 @@ for run in range(RUNS):
     latency["dl"].append(kv.get("download_bytes_per_s"))
     latency["curl"].append(kv.get("curl_bytes_per_s"))
     latency["ratio"].append(kv.get("download_vs_curl"))
+    latency["qt"].append(kv.get("qt_http_bytes_per_s"))
 
 print()
 print(f"CPU seconds per media second, median of {RUNS} runs; {BASE_SECONDS} media s per run at 1x "
@@ -204,6 +205,8 @@ print(f"| progressive download while playing (MB/s) | {fmt(mb(median(latency['dl
       f"{fmt(mb(worst(latency['dl'], False)), 1)} |")
 print(f"| curl, same file, same server (MB/s) | {fmt(mb(median(latency['curl'])), 1)} | "
       f"{fmt(mb(worst(latency['curl'], False)), 1)} |")
+print(f"| Qt's HTTP stack alone, engine idle, same server (MB/s) | {fmt(mb(median(latency['qt'])), 1)} | "
+      f"{fmt(mb(worst(latency['qt'], False)), 1)} |")
 print(f"| download / curl | {fmt(median(latency['ratio']), 2)} | {fmt(worst(latency['ratio'], False), 2)} |")
 
 print()
