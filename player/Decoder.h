@@ -67,6 +67,9 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 //   which reads only the index snapshot and the cursor under `progress`;
 // - Player thread: reads `rate` to pace pictures without sound, emits Paint and, when the
 //   sound device fails, sets `stop` and emits Error (Player::Error).
+// - device look-up (a std::async thread per session, started by Prepare): runs OutputDevice
+//   only; the decoder thread takes its result from `deviceLookup` in PreAudio, or waits for
+//   it in Teardown.
 // Frames: the decoder thread allocates each filtered frame and Player::Push takes it; the
 // reusable packet and frames never leave this thread.
 // The media file is shared with the Downloader; every seek+read or seek+write on it holds
