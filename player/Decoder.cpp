@@ -269,9 +269,16 @@ void Decoder::Teardown()
     av_packet_unref(packet.get());
     av_frame_unref(videoFrame.get());
     av_frame_unref(audioFrame.get());
-    QMutexLocker hold(&progress);
-    index.clear();
-    cursor = 0;
+    {
+        QMutexLocker hold(&progress);
+        index.clear();
+        cursor = 0;
+    }
+    // Last, once the session is seen to be over: a session without sound, or one that failed
+    // before its sound was set up, never took the device it looked up.
+    if (deviceLookup.valid())
+        deviceLookup.wait();
+    deviceLookup = {};
 }
 
 void Decoder::Prepare()
@@ -291,6 +298,8 @@ void Decoder::Prepare()
     io.reset(input);
     context->pb = input;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    LookUpDevice();
 
     // On failure FFmpeg frees the context it was given.
     context = format.release();
@@ -417,6 +426,7 @@ void Decoder::Decode()
         if (r == AVERROR_EOF) {
             if (stop)
                 break;
+            DrainVideo();
             /* let everything decoded so far be presented first */
             while (player->running && !stop && !seekPending && player->Queued() > 0)
                 msleep(5);

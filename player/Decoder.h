@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,9 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 //   which reads only the index snapshot and the cursor under `progress`;
 // - Player thread: reads `rate` to pace pictures without sound, emits Paint and, when the
 //   sound device fails, sets `stop` and emits Error (Player::Error).
+// - device look-up (a std::async thread per session, started by Prepare): runs OutputDevice
+//   only; the decoder thread takes its result from `deviceLookup` in PreAudio, or waits for
+//   it in Teardown.
 // Frames: the decoder thread allocates each filtered frame and Player::Push takes it; the
 // reusable packet and frames never leave this thread.
 // The media file is shared with the Downloader; every seek+read or seek+write on it holds
@@ -142,6 +146,8 @@ protected:
     void PreVideo(AVStream *stream);
     void DecAudio();
     void DecVideo();
+    // At the end of the file: the pictures the video decoder still holds.
+    void DrainVideo();
     // One decoded picture in videoFrame: thinned, filtered and queued.
     void Picture();
     // Reports the position of timestamp `ts` (in num/den seconds) when it changed.
@@ -151,6 +157,11 @@ protected:
                                    int alloc, int init);
     // Links output 0 to input 0, or EX(code, r).
     static void Link(AVFilterContext *from, AVFilterContext *to, int code);
+    // Reading the list of sound devices takes as long as opening the container (tens of
+    // milliseconds with PulseAudio), so the session starts it on a thread of its own before
+    // opening the container, and PreAudio takes the result.
+    void LookUpDevice();
+    QAudioDeviceInfo Device();
     // Starts the session's Player once the streams are set up.
     void Present();
     // Hands a due picture to the receivers of Paint; freed when nobody receives it.
@@ -196,6 +207,8 @@ protected:
     bool scaled = false; // the video graph has "vscale" (painter pictures)
     QAudioFormat audioFormat; // chosen by PreAudio, handed to the Player by Present
     QAudioDeviceInfo audioDevice;
+    std::future<QAudioDeviceInfo> deviceLookup; // started by Prepare, taken by PreAudio
+    QString deviceName; // the setting, when the look-up could not get a thread
     std::atomic<qint64> fileSize{0}; // also read by the downloader thread
     qint64 containerSize = 0;
     qint64 readPos = 0;

@@ -96,6 +96,23 @@ QAudioDeviceInfo Decoder::OutputDevice(const QString &name)
     return chosen;
 }
 
+void Decoder::LookUpDevice()
+{
+    const QString name = CONFS ? CONFS->ADevice() : QString();
+    try {
+        deviceLookup = std::async(std::launch::async, [name] { return OutputDevice(name); });
+    } catch (const std::system_error &) {
+        deviceName = name; // no thread to spare: Device() looks it up itself
+    }
+}
+
+QAudioDeviceInfo Decoder::Device()
+{
+    if (deviceLookup.valid())
+        return deviceLookup.get();
+    return OutputDevice(deviceName);
+}
+
 void Decoder::PreAudio(AVStream *stream)
 {
     audioStream = stream;
@@ -143,9 +160,8 @@ void Decoder::PreAudio(AVStream *stream)
     AVFilterContext *volume =
         Filter(graph, "volume", "avolume", QStringLiteral("volume=%1").arg(Number(gain)), 649, 650);
 
-    const QString deviceName = CONFS ? CONFS->ADevice() : QString();
     const QString sample = CONFS ? CONFS->ASample() : QStringLiteral("Auto");
-    audioDevice = OutputDevice(deviceName);
+    audioDevice = Device();
     QByteArray fmt;
     audioFormat = OutputFormat(audioDevice.preferredFormat(), sample, CONFS ? CONFS->arate.load() : 0,
                                CONFS && CONFS->amono != 0, channels, &fmt);

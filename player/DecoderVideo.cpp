@@ -40,7 +40,10 @@ void Decoder::PreVideo(AVStream *stream)
     int r = avcodec_parameters_to_context(context, stream->codecpar);
     if (r < 0)
         throw EX(612, r);
-    context->thread_type = FF_THREAD_SLICE;
+    // Slices alone leave a single-slice H.264 stream on one core, which cannot keep up at 4x
+    // with 1080p; frames in parallel use them all, at the cost of one picture of delay per
+    // extra thread.
+    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     context->thread_count = QThread::idealThreadCount();
     r = avcodec_open2(context, codec, nullptr);
     if (r < 0)
@@ -119,6 +122,17 @@ void Decoder::DecVideo()
         if (sent != AVERROR(EAGAIN) || r == AVERROR(EAGAIN))
             return;
     }
+}
+
+void Decoder::DrainVideo()
+{
+    // Frame threads hold back one picture per extra thread (and B-frames their reorder
+    // delay): at the end of the file they are asked for, so the last pictures are shown too.
+    // The seek that follows the end flushes the decoder back into its decoding state.
+    if (!videoCodec || avcodec_send_packet(videoCodec.get(), nullptr) < 0)
+        return;
+    while (!stop && avcodec_receive_frame(videoCodec.get(), videoFrame.get()) == 0)
+        Picture();
 }
 
 void Decoder::Picture()

@@ -1,0 +1,483 @@
+// osmira-bench: plays one media file through the real playback engine and prints what it cost,
+// one "key value" per line.
+//
+//   osmira-bench FILE [--seconds S] [--rate R] [--size WxH] [--gl] [--seeks N] [--progressive]
+//
+// Painter path (default): the engine scales and converts pictures to rgb32 at the target size
+// and the receiver releases them, as the painter surface would after drawing. With --gl the
+// pictures keep their size and format and are uploaded by the OpenGL surface in a window of
+// the target size. Sound goes to the default device (a PulseAudio null sink on test machines).
+//
+// Processor time is counted from Start until the decoder has reported position S (media
+// seconds), so the sound still queued in the device then (the null sink holds about 2 s) is
+// not waited for, and start-up is included as a player's user would pay it.
+#include "app/Configs.h"
+#include "course/WMedia.h"
+#include "player/Decoder.h"
+#include "player/Downloader.h"
+#include "player/Player.h"
+#include "tests/support/HttpServer.h"
+#include "view/MVideoG.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+const QString Hex = QStringLiteral("0123456789abcdef01234567");
+const QString DownloadPath = QStringLiteral(".osmira.example/bench/");
+
+void Print(const char *key, const QString &value)
+{
+    std::printf("%s %s\n", key, value.toUtf8().constData());
+    std::fflush(stdout);
+}
+void Print(const char *key, double value, int decimals = 3) { Print(key, QString::number(value, 'f', decimals)); }
+
+double ProcessCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double ClockSeconds(clockid_t clock)
+{
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs the event loop until `done` holds or `ms` pass; false on time-out. The condition is
+// looked at every 5 ms, so waiting costs the process next to nothing.
+bool WaitFor(const std::function<bool()> &done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        met = done();
+        if (met || clock.elapsed() > ms)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return met;
+}
+
+double Percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const int i = qBound(0, int(std::ceil(p * values.size())) - 1, values.size() - 1);
+    return values[i];
+}
+
+// The decoder with the few inside views a benchmark needs.
+class BenchDecoder : public Decoder
+{
+public:
+    qint64 Present() const { return downloader ? downloader->Present() : 0; }
+    // The decoder thread's processor clock, for its busy fraction.
+    clockid_t ThreadClock()
+    {
+        pthread_t id{};
+        QMetaObject::invokeMethod(this, [&id] { id = pthread_self(); }, Qt::BlockingQueuedConnection);
+        clockid_t clock{};
+        return pthread_getcpuclockid(id, &clock) == 0 ? clock : CLOCK_THREAD_CPUTIME_ID;
+    }
+};
+
+struct MediaInfo
+{
+    double duration = 0; // seconds
+    double fps = 0;
+};
+
+MediaInfo Probe(const QString &path)
+{
+    MediaInfo info;
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return info;
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        info.duration = context->duration == AV_NOPTS_VALUE ? 0 : double(context->duration) / AV_TIME_BASE;
+        for (unsigned i = 0; i < context->nb_streams; ++i) {
+            const AVStream *s = context->streams[i];
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s->avg_frame_rate.den > 0)
+                info.fps = av_q2d(s->avg_frame_rate);
+        }
+    }
+    avformat_close_input(&context);
+    return info;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("osmira-bench"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays a media file through the playback engine and prints its costs."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("media file"));
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("media seconds to play"), QStringLiteral("S"), QStringLiteral("20")});
+    parser.addOption({QStringLiteral("rate"), QStringLiteral("playback rate"), QStringLiteral("R"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("target picture size"), QStringLiteral("WxH"), QStringLiteral("1280x720")});
+    parser.addOption({QStringLiteral("gl"), QStringLiteral("OpenGL surface instead of painter pictures")});
+    parser.addOption({QStringLiteral("seeks"), QStringLiteral("seeks to random positions after playing"), QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("progressive"), QStringLiteral("download the file from a local HTTP server while playing")});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+
+    const QString source = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
+    const double seconds = parser.value(QStringLiteral("seconds")).toDouble();
+    const double rate = parser.value(QStringLiteral("rate")).toDouble();
+    const QStringList wh = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    const bool gl = parser.isSet(QStringLiteral("gl"));
+    const int seeks = parser.value(QStringLiteral("seeks")).toInt();
+    const bool progressive = parser.isSet(QStringLiteral("progressive"));
+    if (!QFileInfo(source).isFile() || seconds <= 0 || rate <= 0 || !size.isValid()) {
+        std::fprintf(stderr, "osmira-bench: bad arguments\n");
+        return 2;
+    }
+    const MediaInfo info = Probe(source);
+    if (info.duration <= 0) {
+        std::fprintf(stderr, "osmira-bench: cannot read %s\n", qPrintable(source));
+        return 2;
+    }
+
+    // The settings live in a database nobody else sees.
+    QStandardPaths::setTestModeEnabled(true);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.open();
+    CONFS = new Configs;
+    CONFS->gpu = gl;
+    CONFS->painter = !gl;
+    CONFS->quality = 1;
+    qRegisterMetaType<WMedia *>();
+    qRegisterMetaType<AVFrame *>();
+
+    QTemporaryDir folder;
+    const QString stored = folder.filePath(Hex + QStringLiteral(".dorv"));
+    const qint64 bytes = QFileInfo(source).size();
+    QElapsedTimer clock; // started with Start
+    clock.start();
+    std::atomic<qint64> firstRequestAt{-1}; // the download's first request reached the server
+    std::unique_ptr<Test::HttpServer> server;
+    QByteArray content;
+    if (progressive) {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        content = file.readAll();
+        QFile empty(stored);
+        empty.open(QIODevice::WriteOnly);
+        server = std::make_unique<Test::HttpServer>();
+        server->Handle([&content, &firstRequestAt, &clock](const Test::Request &request) {
+            qint64 none = -1;
+            firstRequestAt.compare_exchange_strong(none, clock.nsecsElapsed());
+            return Test::Response::FileFrom(content, request);
+        });
+        // The content hosts "dlN.<domain>" are reached through the server acting as a proxy.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->Port()));
+    } else if (!QFile::link(source, stored)) {
+        std::fprintf(stderr, "osmira-bench: cannot link %s\n", qPrintable(stored));
+        return 2;
+    }
+
+    const QJsonObject json{{"_id", Hex},
+                           {"type", "vid"},
+                           {"stat", 1},
+                           {"name", "Bench"},
+                           {"time", qRound(info.duration * 1000)},
+                           {"size", QJsonArray{double(bytes), 0.0}},
+                           {"cdn", QJsonArray{1, 1}}};
+    WMedia item(1, json, nullptr, nullptr, QDir(folder.path()));
+
+    BenchDecoder decoder;
+    decoder.Init();
+    decoder.Open(QDir(folder.path()), DownloadPath);
+    const clockid_t decoderClock = decoder.ThreadClock();
+
+    std::unique_ptr<QWidget> window;
+    MVideoG *surface = nullptr;
+    if (gl) {
+        window = std::make_unique<QWidget>();
+        window->setFixedSize(size);
+        surface = new MVideoG(window.get());
+        surface->Size(QPoint(0, 0), size);
+        window->show();
+    }
+
+    // The engine's signals reach this thread queued, as they reach the window's.
+    QObject receiver;
+    qint64 firstPictureAt = -1;
+    int shown = 0;
+    double lastPicture = -1; // media seconds of the last picture
+    std::function<void(double)> onPicture;
+    double pictureBase = 0; // seconds per picture timestamp unit, known after Started
+    QObject::connect(&decoder, &Decoder::Started, &receiver, [&](WMedia *, int w, int h) {
+        if (surface)
+            surface->Show(w, h);
+    });
+    QObject::connect(&decoder, &Decoder::Paint, &receiver, [&](AVFrame *frame) {
+        if (firstPictureAt < 0)
+            firstPictureAt = clock.elapsed();
+        ++shown;
+        const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        lastPicture = pts == AV_NOPTS_VALUE ? -1 : double(pts) * pictureBase;
+        if (surface)
+            surface->Paint(frame);
+        else
+            av_frame_free(&frame);
+        if (onPicture)
+            onPicture(lastPicture);
+    });
+    int position = -1;
+    bool ended = false;
+    QObject::connect(&decoder, &Decoder::Playing, &receiver, [&](int second, bool) {
+        if (second == -2)
+            ended = true;
+        else if (second >= 0)
+            position = second;
+    });
+    int error = 0;
+    QObject::connect(&decoder, &Decoder::Error, &receiver, [&](int code, int sub, const QString &) {
+        error = code;
+        std::fprintf(stderr, "osmira-bench: engine error %d/%d\n", code, sub);
+    });
+
+    {
+        // Timestamps of the pictures are in the video stream's time base.
+        AVFormatContext *context = nullptr;
+        if (avformat_open_input(&context, source.toUtf8().constData(), nullptr, nullptr) >= 0) {
+            if (avformat_find_stream_info(context, nullptr) >= 0)
+                for (unsigned i = 0; i < context->nb_streams; ++i)
+                    if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                        pictureBase = av_q2d(context->streams[i]->time_base);
+            avformat_close_input(&context);
+        }
+    }
+
+    Print("file", QFileInfo(source).fileName());
+    Print("mode", gl ? QStringLiteral("gl") : QStringLiteral("painter"));
+    Print("rate", rate, 2);
+    Print("size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+
+    decoder.Resize(size);
+    if (rate != 1.0)
+        decoder.Rate(rate);
+
+    // The playing span: from Start until the decoder reports `span` media seconds.
+    const double span = qMin(seconds, info.duration - 1);
+    const double cpu0 = ProcessCpu();
+    const double thread0 = ClockSeconds(decoderClock);
+    clock.start();
+    decoder.Start(&item);
+
+    // Sound written ahead of the device's real-time consumption since its buffer was first
+    // full: when this reaches 0 the device may have run dry.
+    double marginMin = 1e9;
+    double marginMinAt = 0; // wall seconds since Start
+    qint64 firstWriteAt = -1;
+    double halfAt = -1; // wall seconds when the decoder passed half the span
+    qint64 downloadDoneAt = -1;
+    double downloadRate = 0; // bytes per second from the first request to the last byte
+    Player *player = decoder.Presenter();
+    auto sample = [&] {
+        const qint64 written = player->written;
+        // From the moment the device buffer was first full: the device plays from then on.
+        if (written >= qint64(player->format.bytesPerFrame()) * Player::BufferFrames) {
+            const double bps = player->format.bytesForDuration(1000000);
+            if (firstWriteAt < 0)
+                firstWriteAt = clock.nsecsElapsed();
+            else if (bps > 0) {
+                const double margin = double(written) / bps - double(clock.nsecsElapsed() - firstWriteAt) / 1e9;
+                if (margin < marginMin) {
+                    marginMin = margin;
+                    marginMinAt = clock.nsecsElapsed() / 1e9;
+                }
+            }
+        }
+        if (halfAt < 0 && position >= span / 2)
+            halfAt = clock.nsecsElapsed() / 1e9;
+        if (progressive && downloadDoneAt < 0 && decoder.Present() >= bytes)
+            downloadDoneAt = clock.nsecsElapsed();
+    };
+    const bool played = WaitFor(
+        [&] {
+            sample();
+            return error || ended || position >= span;
+        },
+        int(span / rate * 1000 * 4 + 30000));
+    const double wall = clock.nsecsElapsed() / 1e9;
+    const double cpu = ProcessCpu() - cpu0;
+    const double threadCpu = ClockSeconds(decoderClock) - thread0;
+    const double media = ended ? info.duration : double(qMax(position, 0));
+    if (!played || error) {
+        std::fprintf(stderr, "osmira-bench: playback did not reach %g s (position %d, error %d)\n", span, position, error);
+        return 1;
+    }
+
+    Print("media_seconds", media, 1);
+    Print("wall_seconds", wall);
+    Print("cpu_seconds", cpu);
+    Print("cpu_per_media_s", cpu / media);
+    Print("decoder_busy", threadCpu / wall);
+    Print("decoder_cpu_per_media_s", threadCpu / media);
+    if (halfAt > 0 && wall > halfAt)
+        Print("speed", (media - span / 2) / (wall - halfAt) / rate); // 1 = real time at this rate
+    Print("first_picture_ms", double(firstPictureAt), 0);
+    Print("pictures_shown", double(shown), 0);
+    if (info.fps > 0) {
+        // Up to the last picture shown: later ones may still wait in the queue.
+        const double decoded = qMax(lastPicture, 0.0) * info.fps + 1;
+        Print("pictures_due", decoded / qMax(rate, 1.0), 0);
+        Print("pictures_dropped", qMax(0.0, decoded / qMax(rate, 1.0) - shown), 0);
+    }
+    if (firstWriteAt >= 0 && marginMin < 1e9)
+    {
+        Print("audio_margin_min_s", marginMin);
+        Print("audio_margin_min_at_s", marginMinAt);
+        Print("audio_written_s", double(player->written) / player->format.bytesForDuration(1000000));
+        Print("audio_format", QStringLiteral("%1Hz/%2ch/%3bit").arg(player->format.sampleRate())
+                                  .arg(player->format.channelCount()).arg(player->format.sampleSize()));
+    }
+
+    // Seeks while playing: from Jump to the first picture of the new position.
+    if (seeks > 0 && !progressive) {
+        QRandomGenerator random(20261215);
+        QList<double> latencies;
+        const double gop = 10; // a seek lands on a key frame at or after its target
+        for (int i = 0; i < seeks; ++i) {
+            int target;
+            do
+                target = random.bounded(0, qMax(1, int(info.duration) - 12));
+            while (std::abs(target - lastPicture) < gop + 2);
+            bool landed = false;
+            QElapsedTimer jump;
+            double latency = 0;
+            onPicture = [&](double at) {
+                if (!landed && at >= target - 0.5 && at <= target + gop) {
+                    landed = true;
+                    latency = jump.nsecsElapsed() / 1e6;
+                }
+            };
+            jump.start();
+            decoder.Jump(target, Decoder::JTO);
+            if (!WaitFor([&] { return landed || error; }, 10000)) {
+                std::fprintf(stderr, "osmira-bench: seek to %d s showed no picture\n", target);
+                onPicture = nullptr;
+                continue;
+            }
+            latencies.append(latency);
+            onPicture = nullptr;
+            // Plays a moment at the new position, as a learner would.
+            WaitFor([] { return false; }, 300);
+        }
+        Print("seeks_done", double(latencies.size()), 0);
+        Print("seek_median_ms", Percentile(latencies, 0.5), 1);
+        Print("seek_p95_ms", Percentile(latencies, 0.95), 1);
+    }
+
+    if (progressive) {
+        WaitFor([&] {
+            sample();
+            return downloadDoneAt >= 0 || error;
+        }, 120000);
+        if (downloadDoneAt > 0 && firstRequestAt >= 0)
+            downloadRate = double(bytes) / (double(downloadDoneAt - firstRequestAt) / 1e9);
+        if (downloadRate > 0)
+            Print("download_bytes_per_s", downloadRate, 0);
+    }
+
+    decoder.Stop(false);
+    WaitFor([&] { return decoder.pending == 0; }, 10000);
+
+    if (progressive) {
+        // The same bytes from the same server with curl, once the engine is idle.
+        const QString url = QStringLiteral("http://dl0") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0");
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(QStringLiteral("curl.out")),
+                                            QStringLiteral("-x"), QStringLiteral("http://127.0.0.1:%1").arg(server->Port()),
+                                            QStringLiteral("-w"), QStringLiteral("%{size_download} %{time_total}"), url});
+        if (curl.waitForFinished(120000) && curl.exitCode() == 0) {
+            const QStringList out = QString::fromUtf8(curl.readAllStandardOutput()).split(QLatin1Char(' '));
+            const double got = out.value(0).toDouble(), took = out.value(1).toDouble();
+            if (got == bytes && took > 0) {
+                Print("curl_bytes_per_s", got / took, 0);
+                if (downloadRate > 0)
+                    Print("download_vs_curl", downloadRate / (got / took));
+            }
+        }
+    }
+
+    if (progressive) {
+        // Qt's HTTP stack alone, to the same kind of file, on this thread: what any download
+        // through it can reach here.
+        QNetworkAccessManager manager;
+        QFile out(folder.filePath(QStringLiteral("qt.out")));
+        out.open(QIODevice::WriteOnly);
+        QElapsedTimer took;
+        took.start();
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0"))));
+        QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
+        WaitFor([&] { return reply->isFinished(); }, 120000);
+        out.write(reply->readAll());
+        if (out.size() == bytes)
+            Print("qt_http_bytes_per_s", double(bytes) / (took.nsecsElapsed() / 1e9), 0);
+        reply->deleteLater();
+    }
+
+    Print("peak_rss_kb", double(PeakRssKb()), 0);
+    decoder.Stop(true);
+    return 0;
+}

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Runs the engine benchmark side by side with its limit (the ffmpeg command) and its peer
+(mpv), repeats every row, and prints one table of medians. Called by scripts/bench, which
+installs, builds, makes the media and provides the X server and the sound server."""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+BUILD, MEDIA, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
+BENCH = os.path.join(BUILD, "tools", "bench", "osmira-bench")
+BENCH_UI = os.path.join(BUILD, "tools", "bench", "osmira-bench-ui")
+SIZE = (1280, 720)
+BASE_SECONDS = 10  # media seconds played at 1x; R times as many at rate R (capped by the file)
+FILE_SECONDS = 60
+
+
+def media_seconds(rate):
+    return min(BASE_SECONDS * rate, FILE_SECONDS - 4)
+
+
+def timed(cmd):
+    """Runs cmd; returns (user+system seconds of the child, wall seconds, stdout)."""
+    start = time.monotonic()
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    out, err = proc.communicate()
+    wall = time.monotonic() - start
+    # The child is reaped by communicate(); its usage is in RUSAGE_CHILDREN, so take differences.
+    return proc.returncode, wall, out, err
+
+
+class Usage:
+    def __enter__(self):
+        self.before = os.times()
+        return self
+
+    def __exit__(self, *exc):
+        after = os.times()
+        self.cpu = (after.children_user - self.before.children_user) + (
+            after.children_system - self.before.children_system)
+
+
+def keyvalues(text):
+    values = {}
+    for line in text.splitlines():
+        parts = line.split(None, 1)
+        if len(parts) == 2:
+            try:
+                values[parts[0]] = float(parts[1])
+            except ValueError:
+                values[parts[0]] = parts[1]
+    return values
+
+
+def ffmpeg_limit(path, rate, painter, video=True):
+    """The same decode and filter chain with no pacing: CPU seconds per media second."""
+    seconds = media_seconds(rate)
+    audio = (f"[0:a]atempo={rate},volume=1,aformat=sample_rates=44100:sample_fmts=s16:"
+             f"channel_layouts=stereo[a]")
+    chain = [audio]
+    maps = ["-map", "[a]"]
+    if video:
+        steps = []
+        if rate > 1:
+            # The engine keeps the first picture and then one in `rate`, before any conversion.
+            steps.append(f"select='not(mod(n\\,{int(rate)}))'")
+        if painter:
+            steps.append(f"scale={SIZE[0]}:{SIZE[1]}:force_original_aspect_ratio=decrease:flags=bicubic")
+            steps.append("format=rgb32")
+        if not steps:
+            steps.append("null")
+        chain.append("[0:v]" + ",".join(steps) + "[v]")
+        maps += ["-map", "[v]"]
+    cmd = ["ffmpeg", "-nostdin", "-v", "error", "-t", str(seconds), "-i", path,
+           "-filter_complex", ";".join(chain)] + maps + ["-fps_mode", "passthrough", "-f", "null", "-"]
+    with Usage() as u:
+        code, wall, _, err = timed(cmd)
+    if code != 0:
+        print(f"ffmpeg failed: {err.strip()}", file=sys.stderr)
+        return None
+    return u.cpu / seconds
+
+
+def mpv_peer(path, rate, painter, video=True):
+    seconds = media_seconds(rate)
+    cmd = ["mpv", "--no-config", "--really-quiet", "--ao=pulse", "--vo=null", f"--speed={rate}",
+           f"--length={seconds}"]
+    if painter and video:
+        cmd.append(f"--vf=lavfi=[scale={SIZE[0]}:{SIZE[1]}:force_original_aspect_ratio=decrease:"
+                   f"flags=bicubic,format=rgb32]")
+    if not video:
+        cmd.append("--no-video")
+    cmd.append(path)
+    with Usage() as u:
+        code, wall, _, err = timed(cmd)
+    if code != 0:
+        print(f"mpv failed: {err.strip()}", file=sys.stderr)
+        return None
+    return u.cpu / seconds
+
+
+def ours(path, rate, gl=False, extra=()):
+    cmd = [BENCH, path, "--seconds", str(media_seconds(rate)), "--rate", str(rate),
+           "--size", f"{SIZE[0]}x{SIZE[1]}"] + (["--gl"] if gl else []) + list(extra)
+    code, wall, out, err = timed(cmd)
+    if code != 0:
+        print(f"osmira-bench failed: {err.strip()}", file=sys.stderr)
+        return {}
+    return keyvalues(out)
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(value, digits=3):
+    if value is None:
+        return "n/a"
+    return f"{value:.{digits}f}"
+
+
+V1080 = os.path.join(MEDIA, "1080p.mp4")
+V720 = os.path.join(MEDIA, "720p.mp4")
+AUDIO = os.path.join(MEDIA, "audio.m4a")
+
+# (label, file, rate, painter, gl, video, with mpv)
+ROWS = [
+    ("painter 1080p->720p 1x", V1080, 1, True, False, True, True),
+    ("painter 1080p->720p 2x", V1080, 2, True, False, True, True),
+    ("painter 1080p->720p 4x", V1080, 4, True, False, True, True),
+    ("painter 720p 1x", V720, 1, True, False, True, True),
+    ("opengl 1080p 1x", V1080, 1, False, True, True, True),
+    ("opengl 1080p 2x", V1080, 2, False, True, True, False),
+    ("opengl 1080p 4x", V1080, 4, False, True, True, True),
+    ("audio only 1x", AUDIO, 1, False, False, False, True),
+]
+
+results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [], "margin": [],
+                    "dropped": [], "rss": []} for row in ROWS}
+latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": []}
+
+for run in range(RUNS):
+    print(f"run {run + 1} of {RUNS}", file=sys.stderr, flush=True)
+    for label, path, rate, painter, gl, video, with_mpv in ROWS:
+        r = results[label]
+        r["limit"].append(ffmpeg_limit(path, rate, painter, video))
+        if with_mpv:
+            r["mpv"].append(mpv_peer(path, rate, painter, video))
+        kv = ours(path, rate, gl)
+        r["ours"].append(kv.get("cpu_per_media_s"))
+        r["busy"].append(kv.get("decoder_busy"))
+        r["speed"].append(kv.get("speed"))
+        r["margin"].append(kv.get("audio_margin_min_s"))
+        r["dropped"].append(kv.get("pictures_dropped"))
+        r["rss"].append(kv.get("peak_rss_kb"))
+    kv = ours(V1080, 1, extra=["--seconds", "3", "--seeks", "20"])
+    latency["first"].append(kv.get("first_picture_ms"))
+    latency["seek50"].append(kv.get("seek_median_ms"))
+    latency["seek95"].append(kv.get("seek_p95_ms"))
+    kv = ours(V1080, 1, extra=["--seconds", "3", "--progressive"])
+    latency["pfirst"].append(kv.get("first_picture_ms"))
+    latency["dl"].append(kv.get("download_bytes_per_s"))
+    latency["curl"].append(kv.get("curl_bytes_per_s"))
+    latency["ratio"].append(kv.get("download_vs_curl"))
+    latency["qt"].append(kv.get("qt_http_bytes_per_s"))
+
+print()
+print(f"CPU seconds per media second, median of {RUNS} runs; {BASE_SECONDS} media s per run at 1x "
+      f"(R times as many at rate R); target {SIZE[0]}x{SIZE[1]}")
+print()
+print("| path | ffmpeg limit | mpv | ours | ours/limit | ours/mpv | decoder thread busy | speed (1 = real time) "
+      "| min audio ahead (s) | pictures dropped | peak RSS (MB) |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
+for label, *_ in ROWS:
+    r = results[label]
+    limit, peer, mine = median(r["limit"]), median(r["mpv"]), median(r["ours"])
+    rss = median(r["rss"])
+    print(f"| {label} | {fmt(limit)} | {fmt(peer)} | {fmt(mine)} | "
+          f"{fmt(mine / limit if mine and limit else None, 2)} | {fmt(mine / peer if mine and peer else None, 2)} | "
+          f"{fmt(median(r['busy']), 2)} | {fmt(median(r['speed']), 2)} | {fmt(median(r['margin']), 2)} | "
+          f"{fmt(median(r['dropped']), 0)} | {fmt(rss / 1024 if rss else None, 0)} |")
+
+print()
+print("| latency and download | median of runs | worst run |")
+print("|---|---|---|")
+
+
+def worst(values, high=True):
+    values = [v for v in values if v is not None]
+    return (max(values) if high else min(values)) if values else None
+
+
+print(f"| first picture after Start, complete 1080p file (ms) | {fmt(median(latency['first']), 0)} | "
+      f"{fmt(worst(latency['first']), 0)} |")
+print(f"| seek, Jump to first picture, median of 20 (ms) | {fmt(median(latency['seek50']), 0)} | "
+      f"{fmt(worst(latency['seek50']), 0)} |")
+print(f"| seek, Jump to first picture, p95 of 20 (ms) | {fmt(median(latency['seek95']), 0)} | "
+      f"{fmt(worst(latency['seek95']), 0)} |")
+print(f"| progressive: first picture from an empty file (ms) | {fmt(median(latency['pfirst']), 0)} | "
+      f"{fmt(worst(latency['pfirst']), 0)} |")
+mb = lambda v: v / 1e6 if v else None
+print(f"| progressive download while playing (MB/s) | {fmt(mb(median(latency['dl'])), 1)} | "
+      f"{fmt(mb(worst(latency['dl'], False)), 1)} |")
+print(f"| curl, same file, same server (MB/s) | {fmt(mb(median(latency['curl'])), 1)} | "
+      f"{fmt(mb(worst(latency['curl'], False)), 1)} |")
+print(f"| Qt's HTTP stack alone, engine idle, same server (MB/s) | {fmt(mb(median(latency['qt'])), 1)} | "
+      f"{fmt(mb(worst(latency['qt'], False)), 1)} |")
+print(f"| download / curl | {fmt(median(latency['ratio']), 2)} | {fmt(worst(latency['ratio'], False), 2)} |")
+
+print()
+print("| interface | ms |")
+print("|---|---|")
+ui = {}
+if os.access(BENCH_UI, os.X_OK):
+    code, _, out, err = timed([BENCH_UI])
+    if code == 0:
+        ui = keyvalues(out)
+    else:
+        print(f"osmira-bench-ui failed: {err.strip()}", file=sys.stderr)
+for key in ("courses500_ms", "contents2000_ms", "startup_ms"):
+    value = ui.get(key)
+    print(f"| {key} | {fmt(value, 0) if isinstance(value, float) else 'n/a'} |")
