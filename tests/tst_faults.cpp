@@ -13,6 +13,7 @@
 #include "player/Downloader.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <BuildConfig.h>
@@ -277,6 +278,8 @@ class TstFaults : public QObject
 private slots:
     void initTestCase()
     {
+        // The sandboxes move HOME; the children that play still find the sound server.
+        Test::KeepSoundServer();
         Test::NameApplication();
         Prepare();
         Configs::Restart = [] {};
@@ -444,7 +447,8 @@ private slots:
         server->Clear();
         Serve(content);
         std::unique_ptr<QProcess> second(Child(args));
-        QVERIFY(second->waitForFinished(60000));
+        QVERIFY2(second->waitForFinished(60000),
+                 qPrintable(QStringLiteral("%1 of %2 bytes").arg(SizeOf(target)).arg(content.size())));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QVERIFY(!Gets().isEmpty());
