@@ -2,6 +2,7 @@
 // (its read and seek callbacks over the shared file) into the demuxer, the decoders and the
 // filter graphs of a session: open, then a bounded number of packets decoded and filtered,
 // then one seek back into the middle and a few more packets, then the session's teardown.
+#include "app/Configs.h"
 #include "player/Decoder.h"
 #include "player/Downloader.h"
 #include "player/Player.h"
@@ -37,9 +38,12 @@ public:
         try {
             downloader->Start(QStringLiteral("fuzz"), size, 1);
             Prepare();
-            // Nobody presents: the Player ends at once and frees what it is given.
+            // Nobody presents: the Player ends at once and frees what it is given. Without a
+            // sound device it may have ended the session first; decoding goes on regardless.
             player->running = false;
             player->WakeAll();
+            player->wait();
+            stop = false;
             started = true;
             DownloadedNow();
             Packets(48);
@@ -83,6 +87,17 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::App();
+    // No sound plugin: asking the system for its devices costs a second per input, and the
+    // sound device is not what is fuzzed here (the sessions fall back to no device).
+    static const bool quiet = [] {
+        QCoreApplication::setLibraryPaths({});
+        // Settings without a database: defaults, with a fixed output rate since there is no
+        // device to take it from, so the sound filter graph is still built.
+        CONFS = new Configs;
+        CONFS->arate = 44100;
+        return true;
+    }();
+    (void)quiet;
     static QTemporaryDir folder;
     static Source *source = [] {
         auto *created = new Source;
