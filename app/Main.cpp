@@ -15,7 +15,8 @@ QTranslator *Prepare()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon")));
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fn.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fb.ttf"));
-    auto *translator = new QTranslator;
+    // Owned by the application, so a caller that keeps no pointer (the tests) leaks nothing.
+    auto *translator = new QTranslator(QCoreApplication::instance());
     translator->load(QStringLiteral(":/qm/fa.qm"));
     QCoreApplication::installTranslator(translator);
     return translator;

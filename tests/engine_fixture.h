@@ -25,6 +25,15 @@ extern "C" {
 
 namespace Engine {
 
+// Sanitizer builds run several times slower: waits for real work stretch with them, while
+// the normal build keeps its limits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int Slowdown = 5;
+#else
+inline constexpr int Slowdown = 1;
+#endif
+
+
 // Runs ffmpeg; true when it made the file.
 inline bool Make(const QString &path, const QStringList &args)
 {
@@ -132,7 +141,7 @@ public:
     }
     bool Wait(Kind kind, const std::function<bool(const Event &)> &match = nullptr, int ms = 10000, int from = 0)
     {
-        return QTest::qWaitFor([&] { return Find(kind, match, from) >= 0; }, ms);
+        return QTest::qWaitFor([&] { return Find(kind, match, from) >= 0; }, ms * Slowdown);
     }
     QList<int> Positions() const
     {
@@ -211,7 +220,7 @@ public:
     int Count() const { return seen.size(); }
     bool Wait(int count, int ms = 10000)
     {
-        return QTest::qWaitFor([&] { return seen.size() >= count; }, ms);
+        return QTest::qWaitFor([&] { return seen.size() >= count; }, ms * Slowdown);
     }
 };
 

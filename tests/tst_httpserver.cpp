@@ -283,7 +283,9 @@ private slots:
         QFETCH(bool, failed);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        server->Handle([&](const Request &) {
+        // By value: the client may retry after a broken answer, reaching the handler after
+        // this row has ended.
+        server->Handle([raw](const Request &) {
             Response response;
             response.raw = raw;
             return response;

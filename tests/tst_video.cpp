@@ -44,6 +44,13 @@ class TstVideo : public QObject
         std::unique_ptr<R> rec;
         std::unique_ptr<Pictures> pictures;
         double Seconds(const Pictures::Picture &p) const { return p.pts * decoder.PictureBase(); }
+        // Pictures still queued for the receiver are delivered, and so freed, before it goes.
+        ~Session()
+        {
+            decoder.Stop(true);
+            if (pictures)
+                QCoreApplication::sendPostedEvents(pictures.get(), QEvent::MetaCall);
+        }
     };
     std::unique_ptr<Session> Begin(const QString &file, double rate = 1.0, QSize target = QSize())
     {
