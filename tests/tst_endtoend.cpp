@@ -135,9 +135,7 @@ private slots:
     {
         // The sandbox moves HOME, where the sound client finds the running sound server.
         Test::KeepSoundServer();
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
         QVERIFY(made.isValid());
         QVERIFY(MakeVideo(made.filePath("video.mp4"), 12, 330));
         QVERIFY(MakeVideo(made.filePath("final.mp4"), 4, 440));

@@ -189,9 +189,7 @@ class TstExam : public QObject
 private slots:
     void initTestCase()
     {
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
     }
 
     void init()

@@ -280,9 +280,7 @@ private slots:
     {
         // The sandboxes move HOME; the children that play still find the sound server.
         Test::KeepSoundServer();
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
         qRegisterMetaType<WMedia *>();
         qRegisterMetaType<AVFrame *>();
         std::signal(SIGXFSZ, SIG_IGN);

@@ -118,9 +118,7 @@ class TstHostile : public QObject
 private slots:
     void initTestCase()
     {
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
     }
 
     void init()

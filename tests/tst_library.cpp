@@ -61,9 +61,7 @@ class TstLibrary : public QObject
 private slots:
     void initTestCase()
     {
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
     }
 
     void init()

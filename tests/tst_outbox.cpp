@@ -52,9 +52,7 @@ class TstOutbox : public QObject
 private slots:
     void initTestCase()
     {
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
     }
 
     void init()

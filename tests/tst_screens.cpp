@@ -152,9 +152,7 @@ private slots:
     void initTestCase()
     {
         Test::KeepSoundServer();
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
         QVERIFY(shots.mkpath(QStringLiteral(".")));
         QProcess sample;
         sample.setProcessChannelMode(QProcess::MergedChannels);

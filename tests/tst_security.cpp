@@ -69,9 +69,7 @@ class TstSecurity : public QObject
 private slots:
     void initTestCase()
     {
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
         previous = qInstallMessageHandler(Capture);
     }
 

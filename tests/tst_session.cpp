@@ -122,9 +122,7 @@ class TstSession : public QObject
 private slots:
     void initTestCase()
     {
-        Test::NameApplication();
-        Prepare();
-        Configs::Restart = [] {};
+        Test::PrepareProgram();
     }
 
     void init()

@@ -2,6 +2,7 @@
 
 #include "app/Configs.h"
 #include "app/CourseServer.h"
+#include "app/Main.h"
 
 #include <BuildConfig.h>
 #include <QCoreApplication>
@@ -49,6 +50,13 @@ bool FakeDecoder::Play(int state)
     plays.append(state);
     playingNow = state == -1 ? !playingNow : state == 1;
     return playingNow;
+}
+
+void PrepareProgram()
+{
+    NameApplication();
+    Prepare();
+    Configs::Restart = [] {};
 }
 
 }

@@ -32,6 +32,10 @@ void EndProgram();
 // at a local port where nothing listens.
 void NameApplication();
 
+// NameApplication, then the fonts, icon and translation the program installs at start-up; a
+// database reset does not restart the test process.
+void PrepareProgram();
+
 // Wall-clock and this thread's processor time, so that a figure taken on a busy machine
 // still says how much work the interface thread did.
 class Stopwatch
