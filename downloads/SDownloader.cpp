@@ -156,16 +156,9 @@ void SDownloader::Chunk(QNetworkReply *r)
         r->readAll(); // an error body, or data nobody wants any more
         return;
     }
-    QByteArray data = r->readAll();
-    // The file never grows past its size: whatever a host sends beyond it is not ours.
-    if (data.size() > size - present)
-        data.truncate(int(qMax<qint64>(size - present, 0)));
-    if (data.isEmpty()) {
-        // The file is whole: a host that goes on sending (or never ends its body) is cut off.
-        if (present >= size && r->isRunning())
-            r->abort();
+    const QByteArray data = ContentHost::Take(r, present, size);
+    if (data.isEmpty())
         return;
-    }
     const qint64 written = file->write(data);
     if (written == data.size()) {
         present += written;

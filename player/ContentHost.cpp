@@ -1,6 +1,7 @@
 #include "player/ContentHost.h"
 
 #include <BuildConfig.h>
+#include <QNetworkReply>
 #include <QtGlobal>
 
 namespace ContentHost {
@@ -82,6 +83,16 @@ Answer Scheduled(int networkError, int status)
     if (networkError != 0)
         return {Answer::Retry, 0};
     return {Answer::Done, 0};
+}
+
+QByteArray Take(QNetworkReply *reply, qint64 present, qint64 size)
+{
+    QByteArray data = reply->readAll();
+    if (data.size() > size - present)
+        data.truncate(int(qMax<qint64>(size - present, 0)));
+    if (data.isEmpty() && present >= size && reply->isRunning())
+        reply->abort();
+    return data;
 }
 
 }

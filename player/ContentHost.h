@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -14,6 +15,8 @@
 // Qt 5.15 follows no redirect: a 3xx reply finishes without a network error and only its
 // status attribute tells it apart, so every rule here looks at the status as well as the
 // network error.
+class QNetworkReply;
+
 namespace ContentHost {
 
 // Format version of the files the player asks for.
@@ -74,5 +77,10 @@ struct Answer {
     int value;
 };
 Answer Scheduled(int networkError, int status);
+
+// Reads what arrived of a file that holds `present` of its `size` bytes, without anything
+// past its size: a host's extra bytes are not part of the file. Once the file is whole, a host
+// that goes on sending (or never ends its body) is cut off. Empty when nothing is to be written.
+QByteArray Take(QNetworkReply *reply, qint64 present, qint64 size);
 
 }

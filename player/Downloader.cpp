@@ -137,16 +137,9 @@ void Downloader::Chunk(QNetworkReply *r)
         return;
     }
     Say(QString());
-    QByteArray data = r->readAll();
-    // Bytes past the item's size are not part of the file we know.
-    if (data.size() > size - present)
-        data.truncate(int(qMax<qint64>(size - present, 0)));
-    if (data.isEmpty()) {
-        // The file is whole: a host that goes on sending (or never ends its body) is cut off.
-        if (present >= size && r->isRunning())
-            r->abort();
+    const QByteArray data = ContentHost::Take(r, present, size);
+    if (data.isEmpty())
         return;
-    }
 
     bool written;
     {
