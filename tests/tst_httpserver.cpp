@@ -365,7 +365,9 @@ private slots:
         const Reply first = Finish(hanging);
         const Reply second = Finish(slow);
         QVERIFY(first->error() != QNetworkReply::NoError);
-        QVERIFY(second->error() != QNetworkReply::NoError);
+        // Qt sometimes reports a body cut short by the peer's close as a finished reply: either
+        // way the transfer ended without the whole answer.
+        QVERIFY(second->error() != QNetworkReply::NoError || second->readAll().size() < 1000);
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
