@@ -78,6 +78,7 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
         if (segment) {
             segment->Add(row);
         } else {
+            row->Build();
             list->addWidget(row);
             tops.append(row);
         }

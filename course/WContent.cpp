@@ -116,13 +116,19 @@ WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam
                    WContent::TYPE kind)
     : type(kind), duration(Seconds(item, kind)),
       id(QByteArray::fromHex(item.value(QLatin1String("_id")).toString().toLatin1())),
-      prerequisite(prerequisite), segment(segment), number(number)
+      prerequisite(prerequisite), segment(segment), number(number),
+      title(item.value(QLatin1String("name")).toString()),
+      source(item.value(QLatin1String("desc")).toString()),
+      kind(item.value(QLatin1String("type")).toString()), seconds(duration)
 {
-    const QString title = item.value(QLatin1String("name")).toString();
-    const QString source = item.value(QLatin1String("desc")).toString();
     name = title.toLower();
     desc = source.toLower();
+}
 
+void WContent::Build()
+{
+    if (nameLabel)
+        return;
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(15, 6, 15, 6);
     box->setSpacing(0);
@@ -142,16 +148,15 @@ WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam
     row->addWidget(nameLabel);
     row->addStretch();
 
-    // The label is made from seconds before a WExam turns the field into minutes.
-    if (duration) {
-        timeLabel = new QLabel(TimeText(duration));
+    if (seconds) {
+        timeLabel = new QLabel(TimeText(seconds));
         timeLabel->setObjectName(QStringLiteral("time"));
         timeLabel->setContentsMargins(3, 3, 0, 0);
         row->addWidget(timeLabel);
     }
 
     iconLabel = new QLabel;
-    iconLabel->setPixmap(Icon::Icons.value(item.value(QLatin1String("type")).toString()));
+    iconLabel->setPixmap(Icon::Icons.value(kind));
     row->addWidget(iconLabel);
 
     if (HasVisibleText(source)) {
@@ -179,6 +184,7 @@ bool WContent::Search(const QString &query)
 
 void WContent::Mark(bool current)
 {
+    Build();
     setStyleSheet(current ? QStringLiteral("WContent {background: #223333} #name {font-weight: bold} "
                                            "#desc, #time, #name {color: #FFF}")
                           : QString());

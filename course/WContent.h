@@ -31,22 +31,33 @@ public:
     // Highlights the item in use: bold name, its description shown, its segment held open.
     void Mark(bool current);
 
+    // Creates the row's labels once. A row of a collapsed segment waits for the segment's
+    // first opening: labels for thousands of unseen rows are most of opening a large course.
+    void Build();
+
     // Inherited: `name` (lower case) and `desc` (lower case, markup included).
     TYPE type;
     int duration;  // seconds; a WExam holds its time limit in minutes here
     QByteArray id; // 12 bytes
     WExam *prerequisite;
     WSegment *segment;
-    QLabel *descLabel = nullptr; // only when the description has visible text
+    QLabel *descLabel = nullptr; // only once built, and when the description has visible text
     int number;                  // display number
 
 protected:
     // A left click opens a text page or an exam; media rows handle clicks in event().
     void mouseReleaseEvent(QMouseEvent *event) override;
 
-    QLabel *nameLabel;
+    QLabel *nameLabel = nullptr; // null until built
     QLabel *timeLabel = nullptr;
-    QLabel *iconLabel;
+    QLabel *iconLabel = nullptr;
+
+private:
+    // What Build needs, as the item gave it.
+    QString title;
+    QString source;
+    QString kind;
+    int seconds; // a WExam's `duration` turns into minutes; the row shows seconds
 };
 
 // Whether an HTML fragment shows any text once white space is dropped.

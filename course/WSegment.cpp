@@ -82,8 +82,11 @@ WSegment::~WSegment()
 
 void WSegment::Open(bool open)
 {
-    if (open && !body->parent())
+    if (open && !body->parent()) {
+        for (WContent *row : qAsConst(rows))
+            row->Build();
         box->addWidget(body); // stays hidden until shown below
+    }
     expanded = open;
     body->setVisible(open);
     head->Expand(open);
@@ -91,6 +94,8 @@ void WSegment::Open(bool open)
 
 void WSegment::Add(WContent *content)
 {
+    if (body->parent())
+        content->Build();
     bodyBox->addWidget(content);
     rows.append(content);
 }

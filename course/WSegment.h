@@ -52,8 +52,9 @@ public:
 
     bool expanded = false;
     WSHead *head;
-    // Joins the segment's widget tree when first opened: styling and laying out the rows of
-    // every collapsed segment is most of the cost of opening a large course.
+    // Joins the segment's widget tree when first opened, and its rows get their labels then:
+    // creating, styling and laying out the rows of every collapsed segment is most of the
+    // cost of opening a large course.
     QWidget *body;
     QLabel *descLabel = nullptr;
 

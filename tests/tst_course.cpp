@@ -547,6 +547,9 @@ void TstCourse::descriptionLabel()
     WContent *row = pane.Contents().value(0);
     QVERIFY(row);
     QCOMPARE(segment->descLabel != nullptr, label);
+    // The row gets its labels when its segment first opens.
+    QCOMPARE(row->descLabel, nullptr);
+    segment->Open(true);
     QCOMPARE(row->descLabel != nullptr, label);
     if (label) {
         // The label keeps the markup as written; the search text is lower case.

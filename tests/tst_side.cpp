@@ -528,6 +528,8 @@ private slots:
         Side()->Course(Storage(), {{"name", "مبانی برنامه‌نویسی با پایتون"}}, items, {});
         WContent *first = Pane()->Contents()[0];
         first->Mark(true);
+        // Rows get their labels when their segment first opens.
+        Pane()->Contents().last()->segment->Open(true);
         QCoreApplication::processEvents();
         const QImage shot = Side()->grab().toImage();
         QVERIFY(shot.save(QDir::temp().filePath("osmira-course.png")));
