@@ -14,6 +14,7 @@ extern "C" {
 #include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
@@ -308,7 +309,19 @@ void Decoder::Prepare()
     if (r < 0)
         throw EX(602, r);
     format.reset(context);
-    r = avformat_find_stream_info(context, nullptr);
+    // The probe decodes pictures of a video stream only to learn their format and delay, and
+    // throws them away: without the inverse transform and the loop filter that costs half as
+    // much, and every first picture waits for it.
+    std::vector<AVDictionary *> probe(context->nb_streams, nullptr);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        av_dict_set(&probe[i], "skip_idct", "all", 0);
+        av_dict_set(&probe[i], "skip_loop_filter", "all", 0);
+    }
+    r = avformat_find_stream_info(context, probe.data());
+    for (AVDictionary *&options : probe)
+        av_dict_free(&options);
     Raise();
     if (r < 0)
         throw EX(603, r);
