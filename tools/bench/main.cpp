@@ -443,38 +443,64 @@ int main(int argc, char **argv)
     WaitFor([&] { return decoder.pending == 0; }, 10000);
 
     if (progressive) {
-        // The same bytes from the same server with curl, once the engine is idle.
+        // The same bytes from the same server with curl: bytes per second, or 0.
         const QString url = QStringLiteral("http://dl0") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0");
-        QProcess curl;
-        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(QStringLiteral("curl.out")),
-                                            QStringLiteral("-x"), QStringLiteral("http://127.0.0.1:%1").arg(server->Port()),
-                                            QStringLiteral("-w"), QStringLiteral("%{size_download} %{time_total}"), url});
-        if (curl.waitForFinished(120000) && curl.exitCode() == 0) {
-            const QStringList out = QString::fromUtf8(curl.readAllStandardOutput()).split(QLatin1Char(' '));
-            const double got = out.value(0).toDouble(), took = out.value(1).toDouble();
-            if (got == bytes && took > 0) {
-                Print("curl_bytes_per_s", got / took, 0);
-                if (downloadRate > 0)
-                    Print("download_vs_curl", downloadRate / (got / took));
-            }
+        auto curl = [&](const QString &out) {
+            QProcess process;
+            process.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(out),
+                                                   QStringLiteral("-x"), QStringLiteral("http://127.0.0.1:%1").arg(server->Port()),
+                                                   QStringLiteral("-w"), QStringLiteral("%{size_download} %{time_total}"), url});
+            // The event loop keeps running: the engine's signals are delivered meanwhile.
+            if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000) || process.exitCode() != 0)
+                return 0.0;
+            const QStringList parts = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char(' '));
+            const double got = parts.value(0).toDouble(), took = parts.value(1).toDouble();
+            return got == bytes && took > 0 ? got / took : 0.0;
+        };
+        // Once the engine is idle.
+        const double idle = curl(QStringLiteral("curl.out"));
+        if (idle > 0) {
+            Print("curl_bytes_per_s", idle, 0);
+            if (downloadRate > 0)
+                Print("download_vs_curl", downloadRate / idle);
+        }
+        // While the engine starts the same item again, from the file it has just downloaded:
+        // curl then shares the processors with the same start of playback as our download did.
+        decoder.Start(&item);
+        const double loaded = curl(QStringLiteral("curl-loaded.out"));
+        decoder.Stop(false);
+        WaitFor([&] { return decoder.pending == 0; }, 10000);
+        if (loaded > 0) {
+            Print("curl_loaded_bytes_per_s", loaded, 0);
+            if (downloadRate > 0)
+                Print("download_vs_loaded_curl", downloadRate / loaded);
         }
     }
 
     if (progressive) {
         // Qt's HTTP stack alone, to the same kind of file, on this thread: what any download
-        // through it can reach here.
+        // through it can reach here, with the engine idle and while it starts the item again.
         QNetworkAccessManager manager;
-        QFile out(folder.filePath(QStringLiteral("qt.out")));
-        out.open(QIODevice::WriteOnly);
-        QElapsedTimer took;
-        took.start();
-        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0"))));
-        QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
-        WaitFor([&] { return reply->isFinished(); }, 120000);
-        out.write(reply->readAll());
-        if (out.size() == bytes)
-            Print("qt_http_bytes_per_s", double(bytes) / (took.nsecsElapsed() / 1e9), 0);
-        reply->deleteLater();
+        auto get = [&](const QString &name) {
+            QFile out(folder.filePath(name));
+            out.open(QIODevice::WriteOnly);
+            QElapsedTimer took;
+            took.start();
+            QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0"))));
+            QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
+            WaitFor([&] { return reply->isFinished(); }, 120000);
+            out.write(reply->readAll());
+            reply->deleteLater();
+            return out.size() == bytes ? double(bytes) / (took.nsecsElapsed() / 1e9) : 0.0;
+        };
+        if (const double rate = get(QStringLiteral("qt.out")))
+            Print("qt_http_bytes_per_s", rate, 0);
+        decoder.Start(&item);
+        const double loaded = get(QStringLiteral("qt-loaded.out"));
+        decoder.Stop(false);
+        WaitFor([&] { return decoder.pending == 0; }, 10000);
+        if (loaded > 0)
+            Print("qt_http_loaded_bytes_per_s", loaded, 0);
     }
 
     Print("peak_rss_kb", double(PeakRssKb()), 0);

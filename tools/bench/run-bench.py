@@ -139,7 +139,8 @@ ROWS = [
 
 results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [], "margin": [],
                     "dropped": [], "rss": []} for row in ROWS}
-latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": []}
+latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
+           "curl_loaded": [], "ratio_loaded": [], "qt_loaded": []}
 
 for run in range(RUNS):
     print(f"run {run + 1} of {RUNS}", file=sys.stderr, flush=True)
@@ -165,6 +166,9 @@ for run in range(RUNS):
     latency["curl"].append(kv.get("curl_bytes_per_s"))
     latency["ratio"].append(kv.get("download_vs_curl"))
     latency["qt"].append(kv.get("qt_http_bytes_per_s"))
+    latency["curl_loaded"].append(kv.get("curl_loaded_bytes_per_s"))
+    latency["ratio_loaded"].append(kv.get("download_vs_loaded_curl"))
+    latency["qt_loaded"].append(kv.get("qt_http_loaded_bytes_per_s"))
 
 print()
 print(f"CPU seconds per media second, median of {RUNS} runs; {BASE_SECONDS} media s per run at 1x "
@@ -208,6 +212,12 @@ print(f"| curl, same file, same server (MB/s) | {fmt(mb(median(latency['curl']))
 print(f"| Qt's HTTP stack alone, engine idle, same server (MB/s) | {fmt(mb(median(latency['qt'])), 1)} | "
       f"{fmt(mb(worst(latency['qt'], False)), 1)} |")
 print(f"| download / curl | {fmt(median(latency['ratio']), 2)} | {fmt(worst(latency['ratio'], False), 2)} |")
+print(f"| curl while the engine starts the item (MB/s) | {fmt(mb(median(latency['curl_loaded'])), 1)} | "
+      f"{fmt(mb(worst(latency['curl_loaded'], False)), 1)} |")
+print(f"| Qt's HTTP stack alone while the engine starts the item (MB/s) | {fmt(mb(median(latency['qt_loaded'])), 1)} | "
+      f"{fmt(mb(worst(latency['qt_loaded'], False)), 1)} |")
+print(f"| download / curl under the same load | {fmt(median(latency['ratio_loaded']), 2)} | "
+      f"{fmt(worst(latency['ratio_loaded'], False), 2)} |")
 
 print()
 print("| interface | ms |")
