@@ -2,10 +2,13 @@
 """Runs the engine benchmark side by side with its limit (the ffmpeg command) and its peer
 (mpv), repeats every row, and prints one table of medians. Called by scripts/bench, which
 installs, builds, makes the media and provides the X server and the sound server."""
+import array
 import os
+import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 BUILD, MEDIA, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -110,6 +113,53 @@ def ours(path, rate, gl=False, extra=()):
     return keyvalues(out)
 
 
+def silent_gaps(raw, rate=44100, channels=2, window_ms=10, floor=300):
+    """Silent stretches inside recorded sound: the number of 10 ms windows between the first and
+    the last audible one whose level is under `floor`, and the longest run of them in ms. The
+    bench media carry a steady tone, so any such window is the device having run dry."""
+    samples = array.array("h")
+    samples.frombytes(raw[: len(raw) // 2 * 2])
+    step = rate * channels * window_ms // 1000
+    loud = []
+    for i in range(0, len(samples) - step + 1, step):
+        window = samples[i:i + step]
+        loud.append(max(abs(min(window)), abs(max(window))) >= floor)
+    if True not in loud:
+        return None, None
+    first, last = loud.index(True), len(loud) - 1 - loud[::-1].index(True)
+    silent = longest = run = 0
+    for audible in loud[first:last + 1]:
+        run = 0 if audible else run + 1
+        silent += 0 if audible else 1
+        longest = max(longest, run)
+    return silent, longest * window_ms
+
+
+def underrun(path, rate, gl=False, pause_at=None):
+    """Plays through ours while recording the sound server's default monitor (the null sink's
+    output): silent windows in the middle of the tone are underruns heard by the learner.
+    `pause_at` stops the player for 3 s at that many seconds, to show the check catches one."""
+    # To a file: a pipe read only at the end would fill and make the recording drop sound.
+    with tempfile.TemporaryFile() as recorded:
+        record = subprocess.Popen(["parec", "-d", "@DEFAULT_MONITOR@", "--raw", "--format=s16le",
+                                   "--rate=44100", "--channels=2"], stdout=recorded)
+        time.sleep(0.3)
+        cmd = [BENCH, path, "--seconds", str(media_seconds(rate)), "--rate", str(rate),
+               "--size", f"{SIZE[0]}x{SIZE[1]}"] + (["--gl"] if gl else [])
+        player = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if pause_at is not None:
+            time.sleep(pause_at)
+            player.send_signal(signal.SIGSTOP)
+            time.sleep(3)
+            player.send_signal(signal.SIGCONT)
+        player.wait()
+        record.send_signal(signal.SIGINT)
+        record.wait()
+        recorded.seek(0)
+        raw = recorded.read()
+    return silent_gaps(raw)
+
+
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
@@ -140,7 +190,8 @@ ROWS = [
 results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [], "margin": [],
                     "dropped": [], "rss": []} for row in ROWS}
 latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
-           "curl_loaded": [], "ratio_loaded": [], "qt_loaded": []}
+           "curl_loaded": [], "ratio_loaded": [], "qt_loaded": [], "silent": [], "longest": [],
+           "silent_gl": [], "longest_gl": []}
 
 for run in range(RUNS):
     print(f"run {run + 1} of {RUNS}", file=sys.stderr, flush=True)
@@ -169,6 +220,10 @@ for run in range(RUNS):
     latency["curl_loaded"].append(kv.get("curl_loaded_bytes_per_s"))
     latency["ratio_loaded"].append(kv.get("download_vs_loaded_curl"))
     latency["qt_loaded"].append(kv.get("qt_http_loaded_bytes_per_s"))
+    for gl, suffix in ((False, ""), (True, "_gl")):
+        silent, longest = underrun(V1080, 4, gl)
+        latency["silent" + suffix].append(silent)
+        latency["longest" + suffix].append(longest)
 
 print()
 print(f"CPU seconds per media second, median of {RUNS} runs; {BASE_SECONDS} media s per run at 1x "
@@ -218,6 +273,12 @@ print(f"| Qt's HTTP stack alone while the engine starts the item (MB/s) | {fmt(m
       f"{fmt(mb(worst(latency['qt_loaded'], False)), 1)} |")
 print(f"| download / curl under the same load | {fmt(median(latency['ratio_loaded']), 2)} | "
       f"{fmt(worst(latency['ratio_loaded'], False), 2)} |")
+
+for suffix, path in (("", "painter"), ("_gl", "opengl")):
+    print(f"| 1080p at 4x, {path}: silent 10 ms windows inside the recorded sound | "
+          f"{fmt(median(latency['silent' + suffix]), 0)} | {fmt(worst(latency['silent' + suffix]), 0)} |")
+    print(f"| 1080p at 4x, {path}: longest silence inside the recorded sound (ms) | "
+          f"{fmt(median(latency['longest' + suffix]), 0)} | {fmt(worst(latency['longest' + suffix]), 0)} |")
 
 print()
 print("| interface | ms |")
