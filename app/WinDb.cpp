@@ -22,13 +22,16 @@ const char *const Schema[] = {
     "INSERT INTO configs (key, val) VALUES ('ver', '1')",
 };
 
-// The learner's library is private: a new database file is readable by its owner only.
-void CreatePrivate(const QString &path)
+// The learner's library is private: the database file is readable by its owner only, also
+// one that an older version or a copy left open to others. SQLite gives its journal the same.
+void MakePrivate(const QString &path)
 {
-    if (QFile::exists(path))
-        return;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
+    if (!file.exists() && !file.open(QIODevice::WriteOnly))
+        return;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (file.permissions() & others)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -72,7 +75,7 @@ bool Win::InitDb()
     QDir dir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     dir.mkpath(QStringLiteral("."));
     const QString path = dir.absoluteFilePath(QStringLiteral("dv5.db"));
-    CreatePrivate(path);
+    MakePrivate(path);
     db.setDatabaseName(path);
     if (!db.open())
         return DbError(db.lastError());

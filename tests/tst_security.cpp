@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 // An HTTPS server with a self-signed certificate: a client that checks certificates must
 // refuse it before any request is sent.
@@ -121,6 +123,43 @@ private slots:
         QTest::qWait(2000);
         QCOMPARE(server.requests.load(), 0);
         QCOMPARE(Stored(), 1);
+        delete win;
+    }
+
+    void databaseOwnerOnly_data()
+    {
+        QTest::addColumn<int>("before"); // mode of a file already there; 0: none
+        QTest::newRow("new") << 0;
+        QTest::newRow("left open to others") << 0644;
+        QTest::newRow("writable by all") << 0666;
+        QTest::newRow("already private") << 0600;
+    }
+
+    // The learner's library, and the journal SQLite writes beside it, are the owner's alone.
+    void databaseOwnerOnly()
+    {
+        QFETCH(int, before);
+        const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        QVERIFY(data.mkpath("."));
+        const QString path = data.filePath("dv5.db");
+        if (before) {
+            QFile::remove(path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly)); // empty: SQLite lays a new database in it
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(before)) == 0);
+        }
+        auto *win = new Win(new Test::FakeDecoder);
+        const auto mode = [](const QString &file) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(path), 0600);
+        // A write inside a transaction keeps its journal on disk until the end.
+        QSqlQuery(QStringLiteral("BEGIN"));
+        QVERIFY(QSqlQuery().exec(QStringLiteral("INSERT INTO configs (key, val) VALUES ('probe', 'x')")));
+        QCOMPARE(mode(path + "-journal"), 0600);
+        QSqlQuery(QStringLiteral("ROLLBACK"));
         delete win;
     }
 
