@@ -3,6 +3,8 @@
 #include "course/Links.h"
 #include "course/WText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QResizeEvent>
 #include <QScroller>
@@ -33,6 +35,7 @@ MText::MText(QWidget *parent) : QTextBrowser(parent)
 void MText::Show(WText *text)
 {
     pictures.clear();
+    folder = text ? QFileInfo(text->folder).canonicalFilePath() : QString();
     setHtml(text ? text->text : QString());
     document()->setDocumentMargin(10);
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
@@ -43,6 +46,32 @@ void MText::Show(WText *text)
         }
     show();
     Fit();
+}
+
+QString MText::Inside(const QUrl &name) const
+{
+    if (folder.isEmpty() || !(name.isLocalFile() || name.scheme().isEmpty()))
+        return QString();
+    const QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
+    if (!QDir::isAbsolutePath(path))
+        return QString(); // the page has no place of its own to resolve it from
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.startsWith(folder + QLatin1Char('/')) ? real : QString();
+}
+
+QVariant MText::loadResource(int type, const QUrl &name)
+{
+    // A page names any file it likes; the learner's other files are not its to show. Refused
+    // names get a stand-in, never nothing: for nothing, Qt reads the file by its name itself.
+    const QString path = Inside(name);
+    if (!path.isEmpty())
+        return QTextBrowser::loadResource(type, QUrl::fromLocalFile(path));
+    if (type == QTextDocument::ImageResource) {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+    return QStringLiteral("");
 }
 
 void MText::resizeEvent(QResizeEvent *event)
@@ -65,9 +94,9 @@ void MText::Fit()
         QTextImageFormat format = cursor.charFormat().toImageFormat();
         int natural = format.intProperty(NaturalWidth);
         if (natural == 0) {
-            const QUrl url(format.name());
             // Only the header is read: the size without decoding the picture.
-            natural = QImageReader(url.isLocalFile() ? url.toLocalFile() : format.name()).size().width();
+            const QString path = Inside(QUrl(format.name()));
+            natural = path.isEmpty() ? 0 : QImageReader(path).size().width();
             format.setProperty(NaturalWidth, qMax(0, natural));
         }
         format.setQuality(100);

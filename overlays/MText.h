@@ -20,9 +20,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Only files inside the page's own folder: nothing else is read for a page.
+    QVariant loadResource(int type, const QUrl &name) override;
 
 private:
     void Fit();
+    // The local file a resource name stands for, when it lies inside `folder` (links
+    // resolved); empty otherwise.
+    QString Inside(const QUrl &name) const;
+
+    QString folder; // canonical; empty while no page with a folder is shown
 
     // Image fragments of the current document, by range: applying a format may merge or
     // split fragments, while the characters themselves stay where they are.

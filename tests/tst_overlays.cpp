@@ -703,6 +703,53 @@ private slots:
         QVERIFY(view->document()->idealWidth() <= view->viewport()->width());
     }
 
+    void textPicturesStayInside_data()
+    {
+        QTest::addColumn<QString>("src"); // "<root>" stands for the folder that holds the course
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("own picture") << "/img/in.png" << true;
+        QTest::newRow("own picture, roundabout") << "/img/sub/../in.png" << true;
+        QTest::newRow("missing picture") << "/img/gone.png" << false;
+        QTest::newRow("up out of the folder") << "/img/../../outside.png" << false;
+        QTest::newRow("absolute path") << "<root>/outside.png" << false;
+        QTest::newRow("file address") << "file://<root>/outside.png" << false;
+        QTest::newRow("link inside pointing out") << "/img/link.png" << false;
+        QTest::newRow("relative name") << "outside.png" << false;
+        QTest::newRow("sibling folder with the same prefix") << "/img/../../course-x/data/in.png" << false;
+    }
+
+    // A page shows pictures from its course's folder and reads no other file of the learner's.
+    void textPicturesStayInside()
+    {
+        QFETCH(QString, src);
+        QFETCH(bool, shown);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("course/data/sub");
+        QDir(root.path()).mkpath("course-x/data");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        for (const char *name : {"outside.png", "course/data/in.png", "course-x/data/in.png"})
+            QVERIFY(picture.save(root.filePath(name)));
+        QVERIFY(QFile::link(root.filePath("outside.png"), root.filePath("course/data/link.png")));
+
+        src.replace("<root>", root.path());
+        WText page(1, {{"text", "<p>x</p><img src=\"" + src + "\">"}}, nullptr, nullptr,
+                   QDir(root.filePath("course")));
+        QWidget *parent = NewArea(600, 400);
+        auto *view = new MText(parent);
+        view->setGeometry(0, 0, 500, 300);
+        view->Show(&page);
+        QCoreApplication::processEvents();
+
+        const QList<Picture> pictures = Pictures(view->document());
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(pictures[0].natural, shown ? 40 : 0);
+        const QVariant loaded = view->document()->resource(QTextDocument::ImageResource, QUrl(pictures[0].name));
+        const QImage image = loaded.userType() == QMetaType::QByteArray ? QImage::fromData(loaded.toByteArray())
+                                                                        : qvariant_cast<QImage>(loaded);
+        QCOMPARE(image.width() == 40, shown);
+    }
+
     // Showing is already fitted, before any resize, and a new page forgets the old pictures.
     void textShowFitsAndReplaces()
     {
