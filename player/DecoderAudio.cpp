@@ -89,6 +89,10 @@ QAudioFormat Decoder::OutputFormat(QAudioFormat format, const QString &sample, i
 QAudioDeviceInfo Decoder::OutputDevice(const QString &name)
 {
     QAudioDeviceInfo chosen = QAudioDeviceInfo::defaultOutputDevice();
+    // Listing every device takes several times as long as finding the default, and every
+    // start waits for it: only a chosen device needs the list.
+    if (name.isEmpty())
+        return chosen;
     const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
     for (const QAudioDeviceInfo &device : devices)
         if (device.realm() == QLatin1String("default") && device.deviceName() == name)
