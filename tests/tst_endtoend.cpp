@@ -192,7 +192,10 @@ private slots:
         int last = -1;
         bool sought = false;
         int afterSeek = -1;
-        connect(win->Engine(), &Decoder::Playing, this, [&](int second, bool jumped) {
+        // Bound to this scope: reports still queued when the function returns must not
+        // write to its variables.
+        QObject scope;
+        connect(win->Engine(), &Decoder::Playing, &scope, [&](int second, bool jumped) {
             if (second < 0)
                 return;
             last = second;

@@ -215,7 +215,10 @@ private slots:
         QVERIFY(lesson);
         QSignalSpy started(win->Engine(), &Decoder::Started);
         int second = -1;
-        connect(win->Engine(), &Decoder::Playing, this, [&](int at, bool) { second = qMax(second, at); });
+        // Bound to this scope: reports still queued when the function returns must not
+        // write to its variables.
+        QObject scope;
+        connect(win->Engine(), &Decoder::Playing, &scope, [&](int at, bool) { second = qMax(second, at); });
         win->Start(lesson);
         QVERIFY(started.wait(15000));
         win->Jump(20); // into the second chapter, so that the seek bar shows its marks and progress
