@@ -52,7 +52,12 @@ QString MText::Inside(const QUrl &name) const
 {
     if (folder.isEmpty() || !(name.isLocalFile() || name.scheme().isEmpty()))
         return QString();
-    const QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
+    // A plain path is the page's text as written: a '#' or '?' in a folder name is part of it.
+    QString path = name.isLocalFile() ? name.toLocalFile() : name.path(QUrl::FullyDecoded);
+    if (!name.isLocalFile() && name.hasQuery())
+        path += QLatin1Char('?') + name.query(QUrl::FullyDecoded);
+    if (!name.isLocalFile() && name.hasFragment())
+        path += QLatin1Char('#') + name.fragment(QUrl::FullyDecoded);
     if (!QDir::isAbsolutePath(path))
         return QString(); // the page has no place of its own to resolve it from
     const QString real = QFileInfo(path).canonicalFilePath();

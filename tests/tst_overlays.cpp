@@ -715,7 +715,7 @@ private slots:
         QTest::newRow("file address") << "file://<root>/outside.png" << false;
         QTest::newRow("link inside pointing out") << "/img/link.png" << false;
         QTest::newRow("relative name") << "outside.png" << false;
-        QTest::newRow("sibling folder with the same prefix") << "/img/../../course-x/data/in.png" << false;
+        QTest::newRow("sibling folder with the same prefix") << "/img/../../course #1%-x/data/in.png" << false;
     }
 
     // A page shows pictures from its course's folder and reads no other file of the learner's.
@@ -724,17 +724,18 @@ private slots:
         QFETCH(QString, src);
         QFETCH(bool, shown);
         QTemporaryDir root;
-        QDir(root.path()).mkpath("course/data/sub");
-        QDir(root.path()).mkpath("course-x/data");
+        // Characters that mean something in an address, in the folder of the course.
+        QDir(root.path()).mkpath("course #1%/data/sub");
+        QDir(root.path()).mkpath("course #1%-x/data");
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
-        for (const char *name : {"outside.png", "course/data/in.png", "course-x/data/in.png"})
+        for (const char *name : {"outside.png", "course #1%/data/in.png", "course #1%-x/data/in.png"})
             QVERIFY(picture.save(root.filePath(name)));
-        QVERIFY(QFile::link(root.filePath("outside.png"), root.filePath("course/data/link.png")));
+        QVERIFY(QFile::link(root.filePath("outside.png"), root.filePath("course #1%/data/link.png")));
 
         src.replace("<root>", root.path());
         WText page(1, {{"text", "<p>x</p><img src=\"" + src + "\">"}}, nullptr, nullptr,
-                   QDir(root.filePath("course")));
+                   QDir(root.filePath("course #1%")));
         QWidget *parent = NewArea(600, 400);
         auto *view = new MText(parent);
         view->setGeometry(0, 0, 500, 300);
