@@ -146,6 +146,10 @@ protected:
     void PreVideo(AVStream *stream);
     void DecAudio();
     void DecVideo();
+    // Opens the video decoder of videoStream, with frame threads or with slice threads only.
+    void OpenVideo(bool frames);
+    // Whether pictures at `rate` need the decoder's frame threads.
+    static bool FrameThreads(double rate);
     // At the end of the file: the pictures the video decoder still holds.
     void DrainVideo();
     // One decoded picture in videoFrame: thinned, filtered and queued.
@@ -201,6 +205,7 @@ protected:
     std::atomic<bool> started{false};
     std::atomic<int> duration{-1};
     std::atomic<int> downloaded{-1};
+    std::atomic<bool> frameThreads{false}; // the video decoder was opened with frame threads
 
     // --- decoder thread only
     double pictures = 0; // decoded pictures since the last seek

@@ -30,24 +30,8 @@ void Decoder::PreVideo(AVStream *stream)
     videoBase[0] = stream->time_base.num;
     videoBase[1] = stream->time_base.den;
 
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        throw EX(610, 0);
-    videoCodec.reset(avcodec_alloc_context3(codec));
-    if (!videoCodec)
-        throw EX(611, 0);
+    OpenVideo(FrameThreads(rate));
     AVCodecContext *context = videoCodec.get();
-    int r = avcodec_parameters_to_context(context, stream->codecpar);
-    if (r < 0)
-        throw EX(612, r);
-    // Slices alone leave a single-slice H.264 stream on one core, which cannot keep up at 4x
-    // with 1080p; frames in parallel use them all, at the cost of one picture of delay per
-    // extra thread.
-    context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    context->thread_count = QThread::idealThreadCount();
-    r = avcodec_open2(context, codec, nullptr);
-    if (r < 0)
-        throw EX(613, r);
 
     videoIn = videoOut = nullptr;
     videoGraph.reset(avfilter_graph_alloc());
@@ -90,7 +74,7 @@ void Decoder::PreVideo(AVStream *stream)
         Link(in, yuv, 631);
         Link(yuv, out, 630);
     }
-    r = avfilter_graph_config(graph, nullptr);
+    const int r = avfilter_graph_config(graph, nullptr);
     if (r < 0)
         throw EX(632, r);
     videoIn = in;
@@ -98,8 +82,42 @@ void Decoder::PreVideo(AVStream *stream)
     scaled = painter;
 }
 
+bool Decoder::FrameThreads(double rate)
+{
+    return rate >= 2;
+}
+
+void Decoder::OpenVideo(bool frames)
+{
+    const AVCodec *codec = avcodec_find_decoder(videoStream->codecpar->codec_id);
+    if (!codec)
+        throw EX(610, 0);
+    videoCodec.reset(avcodec_alloc_context3(codec));
+    if (!videoCodec)
+        throw EX(611, 0);
+    AVCodecContext *context = videoCodec.get();
+    int r = avcodec_parameters_to_context(context, videoStream->codecpar);
+    if (r < 0)
+        throw EX(612, r);
+    // Slices alone leave a single-slice H.264 stream on one core: enough up to 2x, but 1080p
+    // cannot keep up at 4x. Frames in parallel use every core, at the cost of one picture of
+    // delay per extra thread and of about 8 % more work, so they are taken only when needed.
+    context->thread_type = frames ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
+    context->thread_count = QThread::idealThreadCount();
+    r = avcodec_open2(context, codec, nullptr);
+    if (r < 0)
+        throw EX(613, r);
+    frameThreads = frames;
+}
+
 void Decoder::DecVideo()
 {
+    // The threading changes with the rate at a key frame, where a new decoder needs nothing
+    // from the old one; the old one first gives up the pictures it still holds.
+    if ((packet->flags & AV_PKT_FLAG_KEY) && FrameThreads(rate) != frameThreads) {
+        DrainVideo();
+        OpenVideo(!frameThreads);
+    }
     AVCodecContext *context = videoCodec.get();
     int sent = avcodec_send_packet(context, packet.get());
     const bool refused = sent == AVERROR(EAGAIN);

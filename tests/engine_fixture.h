@@ -168,6 +168,7 @@ public:
     }
     // Seconds per timestamp unit of the pictures Paint delivers.
     double PictureBase() const { return double(videoBase[0]) / videoBase[1]; }
+    bool UsesFrameThreads() const { return frameThreads; }
 };
 
 // The pictures Paint delivers, as a video surface receives them: each one is looked at,

@@ -95,6 +95,11 @@ private slots:
         QVERIFY(media.isValid());
         QVERIFY(Make(File("av.mp4"), Picture("160x120") + Tone() + H264() + Aac() + Seconds(4) + FastStart));
         QVERIFY(Make(File("video.mp4"), Picture("160x120") + H264() + Seconds(4) + FastStart));
+        // B-frames: a decoder with slices alone still holds back pictures for reordering.
+        QVERIFY(Make(File("bframes.mp4"), Picture("160x120")
+                                              + QStringList{"-c:v", "libx264", "-preset", "fast", "-bf", "2", "-g", "25",
+                                                            "-pix_fmt", "yuv420p"}
+                                              + Seconds(4) + FastStart));
         const QStringList x264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "25"};
         QVERIFY(Make(File("420.mp4"), Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv420p"} + Seconds(1)));
         QVERIFY(Make(File("444.mp4"), Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv444p"} + Seconds(1)));
@@ -236,6 +241,53 @@ private slots:
             // Positions come from the pictures.
             QCOMPARE(s->rec->Positions().mid(0, 6), (QList<int>{-1, 0, 1, 2, 3, -2}));
         }
+    }
+
+    void threadingFollowsRate_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("2x to 1x: frame threads to slices") << "video.mp4" << 2.0 << 1.0;
+        QTest::newRow("1x to 2x with B-frames: slices to frame threads") << "bframes.mp4" << 1.0 << 2.0;
+        QTest::newRow("1x to 4x") << "video.mp4" << 1.0 << 4.0;
+    }
+
+    // The video decoder is reopened for the new rate at the next key frame (every second
+    // here) without losing the pictures the old one still held.
+    void threadingFollowsRate()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        auto s = Begin(file, from);
+        QVERIFY(QTest::qWaitFor([&] { return s->pictures->Count() > 0; }, 10000));
+        QCOMPARE(s->decoder.UsesFrameThreads(), from >= 2);
+        s->decoder.Rate(to);
+        const QList<Pictures::Picture> shown = PlayThrough(*s);
+        QVERIFY(shown.size() > 2);
+        QCOMPARE(s->decoder.UsesFrameThreads(), to >= 2);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+
+        // Without sound, thinning keeps exactly one picture in `rate`: the steps between
+        // pictures shown, in frames, are `from`, one step of the change, then `to` to the end.
+        QList<int> steps;
+        QString trace = QStringLiteral("steps:");
+        for (int i = 1; i < shown.size(); ++i) {
+            steps.append(qRound((s->Seconds(shown[i]) - s->Seconds(shown[i - 1])) * 25));
+            trace += QLatin1Char(' ') + QString::number(steps.last());
+        }
+        int last = steps.size(); // where the steps of `to` begin
+        while (last > 0 && steps[last - 1] == int(to))
+            --last;
+        // The first picture is always shown, so the first step may be shorter.
+        for (int i = 1; i + 1 < last; ++i)
+            QVERIFY2(steps[i] == int(from), qPrintable(trace));
+        if (last > 0)
+            QVERIFY2(steps[last - 1] >= 1 && steps[last - 1] <= int(qMax(from, to)), qPrintable(trace));
+        // A key frame, where the decoder is reopened, comes at every whole second.
+        QVERIFY2(s->Seconds(shown[last]) < 2.9, qPrintable(trace));
+        QVERIFY(s->Seconds(shown.last()) > 3.8);
     }
 
     void firstAfterSeek_data()
