@@ -1,16 +1,130 @@
 #include "course/LWrap.h"
 
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
+#include <QTextTable>
+#include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+namespace {
+
+// Descriptions come from the course server. A label's document reads any file a picture, a
+// background or a style sheet names, and when it finds nothing Qt's picture handler reads the
+// name as a file itself; only what needs no file is left to it.
+bool Harmless(const QString &name)
+{
+    const QUrl url(name);
+    return url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0
+        || url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0 || name.startsWith(QLatin1String(":/"));
+}
+
+// Parses markup without reading anything: linked style sheets are refused and counted.
+class Screen : public QTextDocument
+{
+public:
+    bool refused = false;
+
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        if (Harmless(name.toString()))
+            return QTextDocument::loadResource(type, name);
+        refused = true;
+        if (type == ImageResource) {
+            QImage blank(1, 1, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            return blank;
+        }
+        return QStringLiteral("");
+    }
+};
+
+bool Outside(const QTextFormat &format)
+{
+    return (format.hasProperty(QTextFormat::BackgroundImageUrl)
+            && !Harmless(format.stringProperty(QTextFormat::BackgroundImageUrl)))
+        || (format.isImageFormat() && !Harmless(format.toImageFormat().name()));
+}
+
+void ClearBackgrounds(QTextFrame *frame)
+{
+    QTextFrameFormat format = frame->frameFormat();
+    if (Outside(format)) {
+        format.clearProperty(QTextFormat::BackgroundImageUrl);
+        frame->setFrameFormat(format);
+    }
+    if (auto *table = qobject_cast<QTextTable *>(frame))
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                QTextCharFormat cellFormat = cell.format();
+                if (cell.row() == row && cell.column() == column && Outside(cellFormat)) {
+                    cellFormat.clearProperty(QTextFormat::BackgroundImageUrl);
+                    cell.setFormat(cellFormat);
+                }
+            }
+    for (QTextFrame *child : frame->childFrames())
+        ClearBackgrounds(child);
+}
+
+} // namespace
 
 LWrap::LWrap(const QString &html)
 {
     // Format and wrapping before the text: each change of them sets the text up again.
     setTextFormat(Qt::RichText);
     setWordWrap(true);
-    setText(html);
+    setText(Guarded(html));
+}
+
+QString LWrap::Guarded(const QString &html)
+{
+    Screen screen;
+    screen.setUndoRedoEnabled(false);
+    screen.setHtml(html);
+    const QVector<QTextFormat> formats = screen.allFormats();
+    if (!screen.refused && std::none_of(formats.begin(), formats.end(), Outside))
+        return html;
+
+    ClearBackgrounds(screen.rootFrame());
+    struct Span
+    {
+        int position, length;
+        bool picture;
+    };
+    std::vector<Span> spans;
+    for (QTextBlock block = screen.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (Outside(format)) {
+            format.clearProperty(QTextFormat::BackgroundImageUrl);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (Outside(it.fragment().charFormat()))
+                spans.push_back({it.fragment().position(), it.fragment().length(),
+                                 it.fragment().charFormat().isImageFormat()});
+    }
+    // From the end, so that removing a picture moves nothing still to be done.
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        QTextCursor cursor(&screen);
+        cursor.setPosition(span->position);
+        cursor.setPosition(span->position + span->length, QTextCursor::KeepAnchor);
+        if (span->picture) {
+            cursor.removeSelectedText();
+        } else {
+            QTextCharFormat format = cursor.charFormat();
+            format.clearProperty(QTextFormat::BackgroundImageUrl);
+            cursor.setCharFormat(format);
+        }
+    }
+    return screen.toHtml();
 }
 
 LWrap::~LWrap() = default;

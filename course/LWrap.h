@@ -22,6 +22,12 @@ public:
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
+    // The markup without what would make Qt read a file of the learner's: pictures and
+    // backgrounds by file name or address, and linked style sheets. Only pictures carried in
+    // the markup ("data:") or built into the program stay. Markup with nothing to remove comes
+    // back unchanged; otherwise it is Qt's own rendering of what remains.
+    static QString Guarded(const QString &html);
+
 private:
     // Drops what was measured when the text, the font or the margins have changed since.
     bool Current() const;

@@ -30,7 +30,9 @@ void Decoder::PreVideo(AVStream *stream)
     videoBase[0] = stream->time_base.num;
     videoBase[1] = stream->time_base.den;
 
-    OpenVideo(FrameThreads(rate));
+    // Frame threads give the first picture sooner (the pictures of the reorder delay are
+    // decoded side by side); from the next key frame on the rate decides.
+    OpenVideo(true);
     AVCodecContext *context = videoCodec.get();
 
     videoIn = videoOut = nullptr;
@@ -113,8 +115,9 @@ void Decoder::OpenVideo(bool frames)
 void Decoder::DecVideo()
 {
     // The threading changes with the rate at a key frame, where a new decoder needs nothing
-    // from the old one; the old one first gives up the pictures it still holds.
-    if ((packet->flags & AV_PKT_FLAG_KEY) && FrameThreads(rate) != frameThreads) {
+    // from the old one; the old one first gives up the pictures it still holds. Right after
+    // the start or a seek the decoder is left as it is, so that the first picture comes soon.
+    if ((packet->flags & AV_PKT_FLAG_KEY) && pictures > 0 && FrameThreads(rate) != frameThreads) {
         DrainVideo();
         OpenVideo(!frameThreads);
     }

@@ -6,6 +6,7 @@
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "course/LWrap.h"
 #include "course/Links.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TestSupport.h"
 #include "view/WMain.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -31,6 +33,11 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace {
 const QByteArray Lid = QByteArray::fromHex("0a1b");
@@ -343,6 +350,78 @@ private slots:
         QVERIFY(!Links::Open(QUrl("file:///etc/passwd")));
         QVERIFY(!Links::Open(QUrl("javascript:alert(1)")));
         QVERIFY(!Links::Open(QUrl("http:relative")));
+    }
+
+    void descriptionPictures_data()
+    {
+        QTest::addColumn<QString>("html"); // OUT is the folder outside the course
+        QTest::addColumn<bool>("kept");    // the markup reaches the label unchanged
+        QTest::newRow("picture by path") << "<p>a<img src='OUT/red.png'>b</p>" << false;
+        QTest::newRow("picture by file address") << "<p>a<img src='file://OUT/red.png'>b</p>" << false;
+        QTest::newRow("picture by relative name") << "<p>a<img src='red.png'>b</p>" << false;
+        QTest::newRow("picture by web address") << "<p>a<img src='http://127.0.0.1:1/red.png'>b</p>" << false;
+        QTest::newRow("page background") << "<body background='OUT/red.png'><p>a b</p></body>" << false;
+        QTest::newRow("table background")
+            << "<table background='OUT/red.png' width='100%'><tr><td>a</td><td>b</td></tr></table>" << false;
+        QTest::newRow("cell background")
+            << "<table><tr><td background='OUT/red.png' width='80'>a</td></tr></table>" << false;
+        QTest::newRow("background in a style")
+            << "<p style=\"background-image: url('OUT/red.png')\">a</p><span style=\"background-image: url(OUT/red.png)\">b</span>"
+            << false;
+        QTest::newRow("linked style sheet") << "<link rel='stylesheet' type='text/css' href='OUT/style.css'><p>a</p>" << false;
+        // Pictures that need no file stay, and markup without pictures is left alone.
+        QTest::newRow("picture in the markup") << "<p>a<img src='RED'>b</p>" << true;
+        QTest::newRow("plain markup") << "<div style='line-height: 1.1;'><b>a</b> <a href='https://x.org'>b</a></div>"
+                                      << true;
+    }
+
+    // A description that names a file of the learner's never gets it read: Qt would read it
+    // for a picture, a background or a style sheet, and by the name itself when that fails.
+    void descriptionPictures()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("watches file access with inotify");
+#else
+        QFETCH(QString, html);
+        QFETCH(bool, kept);
+        QTemporaryDir outside;
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        red.save(&png, "PNG");
+        QVERIFY(red.save(outside.filePath("red.png")));
+        QFile css(outside.filePath("style.css"));
+        QVERIFY(css.open(QIODevice::WriteOnly) && css.write("p { background-image: url(red.png) }") > 0);
+        css.close();
+        html.replace("OUT", outside.path()).replace("RED", "data:image/png;base64," + png.data().toBase64());
+        // A relative name is resolved from the working folder.
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(outside.path());
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        const auto closing = qScopeGuard([&] { ::close(watch); });
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(outside.path()).constData(), IN_OPEN | IN_ACCESS) >= 0);
+
+        LWrap label(html);
+        label.resize(300, 200);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        const QImage shown = label.grab().toImage();
+        label.heightForWidth(250); // the measuring copy lays the text out too
+
+        char events[4096];
+        QCOMPARE(::read(watch, events, sizeof events), ssize_t(-1)); // nothing was opened
+        QCOMPARE(label.text() == html, kept);
+        QVERIFY(label.text().contains('a'));
+        bool redSeen = false;
+        for (int y = 0; y < shown.height() && !redSeen; ++y)
+            for (int x = 0; x < shown.width() && !redSeen; ++x)
+                redSeen = shown.pixel(x, y) == QColor(Qt::red).rgb();
+        QCOMPARE(redSeen, html.contains("data:"));
+#endif
     }
 
     // Replies of the wrong shape or many megabytes: the course opens from what is stored,

@@ -253,16 +253,18 @@ private slots:
         QTest::newRow("1x to 4x") << "video.mp4" << 1.0 << 4.0;
     }
 
-    // The video decoder is reopened for the new rate at the next key frame (every second
-    // here) without losing the pictures the old one still held.
+    // The video decoder is reopened for the new rate at a key frame (every second here)
+    // without losing the pictures the old one still held.
     void threadingFollowsRate()
     {
         QFETCH(QString, file);
         QFETCH(double, from);
         QFETCH(double, to);
         auto s = Begin(file, from);
+        // The first pictures come from frame threads; at the next key frame the rate decides.
         QVERIFY(QTest::qWaitFor([&] { return s->pictures->Count() > 0; }, 10000));
-        QCOMPARE(s->decoder.UsesFrameThreads(), from >= 2);
+        QVERIFY(s->decoder.UsesFrameThreads());
+        QVERIFY(QTest::qWaitFor([&] { return s->decoder.UsesFrameThreads() == (from >= 2); }, 10000));
         s->decoder.Rate(to);
         const QList<Pictures::Picture> shown = PlayThrough(*s);
         QVERIFY(shown.size() > 2);
