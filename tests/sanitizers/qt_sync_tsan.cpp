@@ -10,10 +10,15 @@
 //   one shared mark, and every event delivered acquires it. That orders more than Qt does
 //   (any two events, not only a post and its own delivery), so it can hide a race between two
 //   hand-offs, but it never reports one that is not there.
+// - QThread::wait returns once the thread has said it finished, again through a lock inside
+//   libQt5Core: each thread started from outside releases its own mark as it finishes, and a
+//   wait that saw it finish acquires it.
 // Qt's calls to itself inside libQt5Core are bound within the library and stay invisible.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QThread>
+#include <QVariant>
 #include <QWaitCondition>
 
 #include <dlfcn.h>
@@ -151,4 +156,34 @@ void QCoreApplication::postEvent(QObject *receiver, QEvent *event, int priority)
         Real<void (*)(QObject *, QEvent *, int)>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     Released();
     real(receiver, event, priority);
+}
+
+void QThread::start(Priority priority)
+{
+    static const auto real = Real<void (*)(QThread *, Priority)>("_ZN7QThread5startENS_8PriorityE");
+    // `finished` is emitted on the thread itself, after run() and before any wait returns.
+    static const char *const hookedName = "osmiraTsanFinish";
+    if (!property(hookedName).toBool()) {
+        setProperty(hookedName, true);
+        connect(this, &QThread::finished, this, [this] { __tsan_release(this); }, Qt::DirectConnection);
+    }
+    real(this, priority);
+}
+
+bool QThread::wait(QDeadlineTimer deadline)
+{
+    static const auto real = Real<bool (*)(QThread *, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    const bool finished = real(this, deadline);
+    if (finished)
+        __tsan_acquire(this);
+    return finished;
+}
+
+bool QThread::wait(unsigned long time)
+{
+    static const auto real = Real<bool (*)(QThread *, unsigned long)>("_ZN7QThread4waitEm");
+    const bool finished = real(this, time);
+    if (finished)
+        __tsan_acquire(this);
+    return finished;
 }
