@@ -560,8 +560,20 @@ private slots:
     void downloadedSecondsGrow()
     {
         auto s = Begin(big.left(big.size() / 4), big.size());
-        Serve(big, 65536, 30);
+        // The rest comes once the session has started (which takes seconds under a
+        // sanitizer), so that every step of it is seen.
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        server->Handle([content = big, started](const Request &request) {
+            for (int i = 0; i < 6000 && !*started; ++i)
+                QThread::msleep(10);
+            Response response = Response::FileFrom(content, request);
+            response.chunkBytes = 65536;
+            response.chunkDelayMs = 30;
+            return response;
+        });
         s->Start();
+        QVERIFY(s->rec->Wait(R::Started, nullptr, 20000));
+        *started = true;
         QVERIFY(s->rec->Wait(R::Downloading, [](const R::Event &e) { return e.a == 8; }, 20000));
         QList<int> seconds;
         for (const R::Event &e : s->rec->Of(R::Downloading))

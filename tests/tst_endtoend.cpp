@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -187,8 +186,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 3, 10000);
         QVERIFY(!server->Lines("op 11 ").isEmpty());
 
-        QSignalSpy started(win->Engine(), &Decoder::Started);
-        QSignalSpy errors(win->Engine(), &Decoder::Error);
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        Test::Heard errors(win->Engine(), &Decoder::Error);
         int last = -1;
         bool sought = false;
         int afterSeek = -1;

@@ -29,7 +29,6 @@
 #include <QRawFont>
 #include <QScreen>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -213,7 +212,7 @@ private slots:
         OpenSample();
         auto *lesson = qobject_cast<WMedia *>(Item(0));
         QVERIFY(lesson);
-        QSignalSpy started(win->Engine(), &Decoder::Started);
+        Test::Heard started(win->Engine(), &Decoder::Started);
         int second = -1;
         // Bound to this scope: reports still queued when the function returns must not
         // write to its variables.

@@ -10,6 +10,8 @@
 //   one shared mark, and every event delivered acquires it. That orders more than Qt does
 //   (any two events, not only a post and its own delivery), so it can hide a race between two
 //   hand-offs, but it never reports one that is not there.
+// - QSemaphore counts with a futex there too: a release releases the semaphore's mark, and
+//   an acquire that got its count acquires it.
 // - QThread::wait returns once the thread has said it finished, again through a lock inside
 //   libQt5Core: each thread started from outside releases its own mark as it finishes, and a
 //   wait that saw it finish acquires it.
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <QVariant>
 #include <QWaitCondition>
@@ -186,4 +189,36 @@ bool QThread::wait(unsigned long time)
     if (finished)
         __tsan_acquire(this);
     return finished;
+}
+
+void QSemaphore::release(int n)
+{
+    static const auto real = Real<void (*)(QSemaphore *, int)>("_ZN10QSemaphore7releaseEi");
+    __tsan_release(this);
+    real(this, n);
+}
+
+void QSemaphore::acquire(int n)
+{
+    static const auto real = Real<void (*)(QSemaphore *, int)>("_ZN10QSemaphore7acquireEi");
+    real(this, n);
+    __tsan_acquire(this);
+}
+
+bool QSemaphore::tryAcquire(int n)
+{
+    static const auto real = Real<bool (*)(QSemaphore *, int)>("_ZN10QSemaphore10tryAcquireEi");
+    const bool taken = real(this, n);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+bool QSemaphore::tryAcquire(int n, int timeout)
+{
+    static const auto real = Real<bool (*)(QSemaphore *, int, int)>("_ZN10QSemaphore10tryAcquireEii");
+    const bool taken = real(this, n, timeout);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
 }

@@ -8,6 +8,10 @@
 #include <QPair>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVariant>
+
+#include <type_traits>
 
 namespace Test {
 
@@ -79,6 +83,29 @@ public:
     QList<double> gains;
     QList<QSize> sizes;
     QList<bool> stops;
+};
+
+
+// QSignalSpy for a signal emitted on another thread. QSignalSpy records on the emitting thread,
+// where the test reading it races with it; this one records each emission's arguments on the
+// thread it lives on, when the queued signal arrives.
+class Heard : public QObject, public QList<QVariantList>
+{
+public:
+    template <typename Sender, typename... Args>
+    Heard(const Sender *sender, void (Sender::*signal)(Args...))
+    {
+        connect(
+            sender, signal, this,
+            [this](Args... args) { append(QVariantList{QVariant::fromValue<std::decay_t<Args>>(args)...}); },
+            Qt::QueuedConnection);
+    }
+    // True when the signal arrived (again) within `ms` milliseconds.
+    bool wait(int ms)
+    {
+        const int before = size();
+        return QTest::qWaitFor([&] { return size() > before; }, ms);
+    }
 };
 
 }
