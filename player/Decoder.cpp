@@ -5,6 +5,7 @@
 #include "player/Downloader.h"
 #include "player/Player.h"
 
+#include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QSqlQuery>
 #include <QVariant>
@@ -34,6 +35,29 @@ void PacketFree::operator()(AVPacket *p) const { av_packet_free(&p); }
 
 namespace {
 constexpr int IOBuffer = 0x20000;
+
+// A wait for the download looks at it every 10 ms, so that playback goes on as soon as the
+// bytes are there, and reports to the view every 100 ms, which is all a progress bar needs.
+constexpr int WaitStep = 10;
+constexpr int LoadingEvery = 100;
+
+// True when the next Loading report of a wait is due; the first one is due at once.
+class Reports
+{
+public:
+    Reports() { clock.start(); }
+    bool Due()
+    {
+        if (clock.elapsed() < due)
+            return false;
+        due = (clock.elapsed() / LoadingEvery + 1) * LoadingEvery;
+        return true;
+    }
+
+private:
+    QElapsedTimer clock;
+    qint64 due = 0;
+};
 
 // Filter command arguments: shortest of fixed and scientific notation, 6 significant digits.
 QByteArray Number(double value)
@@ -204,11 +228,13 @@ void Decoder::START(const Item &item, int resume)
         downloader->Path(path);
         if (!downloader->Start(name, item.size[variant], item.cdn[variant])) {
             /* nothing to read yet: wait for the first chunk */
+            Reports reports;
             while (!downloader->Ready()) {
                 if (stop || downloader->Error())
                     throw EX(downloader->Error(), downloader->FileError());
-                emit Loading(0, downloader->Message());
-                msleep(100);
+                if (reports.Due())
+                    emit Loading(0, downloader->Message());
+                msleep(WaitStep);
             }
         }
 
@@ -571,14 +597,16 @@ int Decoder::ReadAt(uint8_t *buffer, int size)
         const int megabytes = CONFS ? qBound(1, CONFS->cache.load(), 100) : 2;
         qint64 need = qMax<qint64>(readPos - base, 0) + qint64(megabytes) * 1048576;
         need = qMin(need, fileSize - base);
+        Reports reports;
         while (!seekPending) {
             const qint64 covered = downloader->Present() - base;
             if (covered >= need)
                 break;
             if (const int code = downloader->Error())
                 throw EX(code, downloader->FileError());
-            emit Loading(qBound(0.0, double(covered) / double(need), 1.0), downloader->Message());
-            msleep(100);
+            if (reports.Due())
+                emit Loading(qBound(0.0, double(covered) / double(need), 1.0), downloader->Message());
+            msleep(WaitStep);
             if (stop)
                 return seekPending ? AVERROR(EAGAIN) : AVERROR_EOF;
         }

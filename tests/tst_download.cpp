@@ -293,10 +293,11 @@ private slots:
         QVERIFY(s->rec->Wait(R::Started));
         // Loading 0 while no data has come, then the share of the read-ahead covered.
         const int started = s->rec->Find(R::Started);
-        int waits = 0;
+        int waits = 0, reports = 0;
         double last = 0;
         for (int i = 0; i < started; ++i)
             if (s->rec->events[i].kind == R::Loading) {
+                ++reports;
                 const R::Event &e = s->rec->events[i];
                 QCOMPARE(e.text, QString());
                 QVERIFY(e.fraction >= last && e.fraction < 1);
@@ -304,6 +305,10 @@ private slots:
                 waits += e.fraction == 0;
             }
         QVERIFY2(waits >= 2, qPrintable(QString::number(waits)));
+        // The waits look at the download often, but report to the view at most every 100 ms
+        // (and once at the start of each of the two waits).
+        QVERIFY2(reports <= s->rec->events[started].at / 100 + 3,
+                 qPrintable(QStringLiteral("%1 reports in %2 ms").arg(reports).arg(s->rec->events[started].at)));
         QVERIFY(Holds(s->Target(), small));
         QCOMPARE(server->Requests()[0].query.queryItemValue("bytes"), QStringLiteral("0"));
         QVERIFY(s->rec->Wait(R::Playing, IsEnd));

@@ -2,6 +2,7 @@
 // one "key value" per line.
 //
 //   osmira-bench FILE [--seconds S] [--rate R] [--size WxH] [--gl] [--seeks N] [--progressive]
+//   osmira-bench --serve FILE     the content host of --progressive (started by it)
 //
 // Painter path (default): the engine scales and converts pictures to rgb32 at the target size
 // and the receiver releases them, as the painter surface would after drawing. With --gl the
@@ -43,6 +44,8 @@
 #include <cstdio>
 #include <functional>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -76,6 +79,13 @@ long PeakRssKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+qint64 MonotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 double ClockSeconds(clockid_t clock)
@@ -155,10 +165,59 @@ MediaInfo Probe(const QString &path)
     return info;
 }
 
+// The content host of --progressive, in a process of its own: a server thread inside the
+// benchmark would take processor time from the engine and the download being measured, and
+// curl, measured against the same server, would not pay it. Prints "port N" when listening
+// and "request T" (CLOCK_MONOTONIC nanoseconds) when the first request arrives; ends with
+// its parent.
+int Serve(int argc, char **argv)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    QCoreApplication app(argc, argv);
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray content = file.readAll();
+    Test::HttpServer server;
+    std::atomic<bool> first{true};
+    server.Handle([&content, &first](const Test::Request &request) {
+        if (first.exchange(false))
+            Print("request", QString::number(MonotonicNs()));
+        return Test::Response::FileFrom(content, request);
+    });
+    Print("port", QString::number(server.Port()));
+    return app.exec();
+}
+
+// Starts the content host process; its port, or 0.
+quint16 StartServer(QProcess &process, const QString &source)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), source});
+    QByteArray line;
+    while (!line.endsWith('\n') && process.waitForReadyRead(30000))
+        line += process.readLine();
+    return line.startsWith("port ") ? quint16(line.mid(5).trimmed().toUInt()) : 0;
+}
+
+// When the host saw its first request (CLOCK_MONOTONIC nanoseconds), or -1.
+qint64 FirstRequest(QProcess &process)
+{
+    process.waitForReadyRead(100);
+    while (process.canReadLine()) {
+        const QByteArray line = process.readLine();
+        if (line.startsWith("request "))
+            return line.mid(8).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--serve") == 0)
+        return Serve(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("osmira-bench"));
     QCommandLineParser parser;
@@ -210,24 +269,18 @@ int main(int argc, char **argv)
     const qint64 bytes = QFileInfo(source).size();
     QElapsedTimer clock; // started with Start
     clock.start();
-    std::atomic<qint64> firstRequestAt{-1}; // the download's first request reached the server
-    std::unique_ptr<Test::HttpServer> server;
-    QByteArray content;
+    QProcess server;
+    quint16 port = 0;
     if (progressive) {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly))
-            return 2;
-        content = file.readAll();
         QFile empty(stored);
         empty.open(QIODevice::WriteOnly);
-        server = std::make_unique<Test::HttpServer>();
-        server->Handle([&content, &firstRequestAt, &clock](const Test::Request &request) {
-            qint64 none = -1;
-            firstRequestAt.compare_exchange_strong(none, clock.nsecsElapsed());
-            return Test::Response::FileFrom(content, request);
-        });
+        port = StartServer(server, source);
+        if (port == 0) {
+            std::fprintf(stderr, "osmira-bench: the content host did not start\n");
+            return 2;
+        }
         // The content hosts "dlN.<domain>" are reached through the server acting as a proxy.
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->Port()));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
     } else if (!QFile::link(source, stored)) {
         std::fprintf(stderr, "osmira-bench: cannot link %s\n", qPrintable(stored));
         return 2;
@@ -350,7 +403,7 @@ int main(int argc, char **argv)
         if (halfAt < 0 && position >= span / 2)
             halfAt = clock.nsecsElapsed() / 1e9;
         if (progressive && downloadDoneAt < 0 && decoder.Present() >= bytes)
-            downloadDoneAt = clock.nsecsElapsed();
+            downloadDoneAt = MonotonicNs();
     };
     const bool played = WaitFor(
         [&] {
@@ -433,6 +486,7 @@ int main(int argc, char **argv)
             sample();
             return downloadDoneAt >= 0 || error;
         }, 120000);
+        const qint64 firstRequestAt = FirstRequest(server);
         if (downloadDoneAt > 0 && firstRequestAt >= 0)
             downloadRate = double(bytes) / (double(downloadDoneAt - firstRequestAt) / 1e9);
         if (downloadRate > 0)
@@ -448,7 +502,7 @@ int main(int argc, char **argv)
         auto curl = [&](const QString &out) {
             QProcess process;
             process.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(out),
-                                                   QStringLiteral("-x"), QStringLiteral("http://127.0.0.1:%1").arg(server->Port()),
+                                                   QStringLiteral("-x"), QStringLiteral("http://127.0.0.1:%1").arg(port),
                                                    QStringLiteral("-w"), QStringLiteral("%{size_download} %{time_total}"), url});
             // The event loop keeps running: the engine's signals are delivered meanwhile.
             if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000) || process.exitCode() != 0)
@@ -505,5 +559,9 @@ int main(int argc, char **argv)
 
     Print("peak_rss_kb", double(PeakRssKb()), 0);
     decoder.Stop(true);
+    if (progressive) {
+        server.kill();
+        server.waitForFinished();
+    }
     return 0;
 }
