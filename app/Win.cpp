@@ -131,6 +131,9 @@ Win::~Win()
     if (decoder->isRunning())
         decoder->Stop(true);
     delete decoder;
+    // Pictures shown last may still be on their way to the view: handed over, they are freed
+    // with it; left in the queue, they would be lost with the events of a deleted receiver.
+    QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
     delete network;
 }
 

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -285,6 +286,23 @@ private slots:
         QCOMPARE(errors.size(), 0);
         win->Stop(false);
     }
+    // Closing the window while a lesson plays: pictures already sent to the view but not yet
+    // delivered are freed with it (the sanitizer build reports any that are lost).
+    void closingWhilePlaying()
+    {
+        QVERIFY(win->AddCourse(library->path()));
+        win->Course(QByteArray::fromHex(LidHex), QByteArray::fromHex(CidHex));
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 3, 10000);
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        win->Start(qobject_cast<WMedia *>(Item(Video)));
+        QVERIFY(started.wait(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(win->IsPlaying(), 10000);
+        // Not looking at events for a while: the pictures pile up on their way to the view.
+        QThread::msleep(400);
+        delete win;
+        win = nullptr;
+    }
+
     // A lesson queued from the open course is fetched in the night window while the course stays
     // open, and its row leaves the list once the file is whole.
     void queuedDownloadCompletes()

@@ -29,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -57,7 +56,14 @@ extern "C" {
 namespace {
 
 const QString Hex = QStringLiteral("0123456789abcdef01234567");
-const QString DownloadPath = QStringLiteral(".osmira.example/bench/");
+// The hosts' names are "dl<N>" in front of the download path. Here the path makes that name
+// the user part of an address on this machine: the download goes straight to the local
+// server, as it goes to a content host for a learner without a proxy, with no name to resolve.
+// (Through an HTTP proxy Qt reads the socket through a 64 KB buffer of its own.)
+QString DownloadPath(quint16 port)
+{
+    return QStringLiteral("@127.0.0.1:%1/bench/").arg(port);
+}
 
 void Print(const char *key, const QString &value)
 {
@@ -279,8 +285,6 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "osmira-bench: the content host did not start\n");
             return 2;
         }
-        // The content hosts "dlN.<domain>" are reached through the server acting as a proxy.
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
     } else if (!QFile::link(source, stored)) {
         std::fprintf(stderr, "osmira-bench: cannot link %s\n", qPrintable(stored));
         return 2;
@@ -297,7 +301,7 @@ int main(int argc, char **argv)
 
     BenchDecoder decoder;
     decoder.Init();
-    decoder.Open(QDir(folder.path()), DownloadPath);
+    decoder.Open(QDir(folder.path()), DownloadPath(port));
     const clockid_t decoderClock = decoder.ThreadClock();
 
     std::unique_ptr<QWidget> window;
@@ -498,11 +502,10 @@ int main(int argc, char **argv)
 
     if (progressive) {
         // The same bytes from the same server with curl: bytes per second, or 0.
-        const QString url = QStringLiteral("http://dl0") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0");
+        const QString url = QStringLiteral("http://127.0.0.1:%1/bench/").arg(port) + Hex + QStringLiteral(".dorv?bytes=0");
         auto curl = [&](const QString &out) {
             QProcess process;
             process.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(out),
-                                                   QStringLiteral("-x"), QStringLiteral("http://127.0.0.1:%1").arg(port),
                                                    QStringLiteral("-w"), QStringLiteral("%{size_download} %{time_total}"), url});
             // The event loop keeps running: the engine's signals are delivered meanwhile.
             if (!WaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000) || process.exitCode() != 0)
@@ -540,7 +543,7 @@ int main(int argc, char **argv)
             out.open(QIODevice::WriteOnly);
             QElapsedTimer took;
             took.start();
-            QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath + Hex + QStringLiteral(".dorv?bytes=0"))));
+            QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath(port) + Hex + QStringLiteral(".dorv?bytes=0"))));
             QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
             WaitFor([&] { return reply->isFinished(); }, 120000);
             out.write(reply->readAll());
