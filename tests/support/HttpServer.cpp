@@ -127,6 +127,10 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, &Connection::Read);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         connect(&pause, &QTimer::timeout, this, &Connection::Pump);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (feeding)
+                Feed();
+        });
         Read();
     }
 
@@ -227,8 +231,26 @@ private:
             pause.start(delay);
             return;
         }
-        socket->write(out);
+        fed = 0;
+        Feed();
+    }
+
+    // Writes the body a piece at a time as the socket drains: the first bytes leave at once,
+    // instead of after the whole body was copied into the socket's buffer (a 40 MB file took
+    // 100 ms).
+    void Feed()
+    {
+        constexpr int Piece = 1 << 20;
+        while (fed < out.size() && socket->bytesToWrite() < Piece) {
+            const int n = qMin(Piece, out.size() - fed);
+            socket->write(out.constData() + fed, n);
+            fed += n;
+        }
+        feeding = fed < out.size();
+        if (feeding)
+            return;
         out.clear();
+        fed = 0;
         Sent();
     }
 
@@ -266,6 +288,8 @@ private:
     bool busy = false;      // a response is being sent (or withheld)
     bool done = false;      // closing or hanging: nothing more is answered
     QByteArray out;         // body bytes still to send
+    int fed = 0;            // of `out`, handed to the socket (unpaced answers)
+    bool feeding = false;   // waiting for the socket to drain before the next piece
     int chunk = 0;
     int delay = 0;
     bool closeWhenSent = false;

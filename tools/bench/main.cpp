@@ -317,11 +317,14 @@ int main(int argc, char **argv)
     // The engine's signals reach this thread queued, as they reach the window's.
     QObject receiver;
     qint64 firstPictureAt = -1;
+    qint64 startedAt = -1; // the session had the container open and its paths set up
     int shown = 0;
     double lastPicture = -1; // media seconds of the last picture
     std::function<void(double)> onPicture;
     double pictureBase = 0; // seconds per picture timestamp unit, known after Started
     QObject::connect(&decoder, &Decoder::Started, &receiver, [&](WMedia *, int w, int h) {
+        if (startedAt < 0)
+            startedAt = clock.elapsed();
         if (surface)
             surface->Show(w, h);
     });
@@ -378,6 +381,7 @@ int main(int argc, char **argv)
     const double cpu0 = ProcessCpu();
     const double thread0 = ClockSeconds(decoderClock);
     clock.start();
+    const qint64 startAt = MonotonicNs();
     decoder.Start(&item);
 
     // Sound written ahead of the device's real-time consumption since its buffer was first
@@ -432,6 +436,7 @@ int main(int argc, char **argv)
     Print("decoder_cpu_per_media_s", threadCpu / media);
     if (halfAt > 0 && wall > halfAt)
         Print("speed", (media - span / 2) / (wall - halfAt) / rate); // 1 = real time at this rate
+    Print("started_ms", double(startedAt), 0);
     Print("first_picture_ms", double(firstPictureAt), 0);
     Print("pictures_shown", double(shown), 0);
     if (info.fps > 0) {
@@ -495,6 +500,10 @@ int main(int argc, char **argv)
             downloadRate = double(bytes) / (double(downloadDoneAt - firstRequestAt) / 1e9);
         if (downloadRate > 0)
             Print("download_bytes_per_s", downloadRate, 0);
+        if (firstRequestAt >= 0)
+            Print("first_request_ms", double(firstRequestAt - startAt) / 1e6, 1);
+        if (downloadDoneAt > 0)
+            Print("download_done_ms", double(downloadDoneAt - startAt) / 1e6, 1);
     }
 
     decoder.Stop(false);
