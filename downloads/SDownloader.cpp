@@ -156,24 +156,26 @@ void SDownloader::Chunk(QNetworkReply *r)
         r->readAll(); // an error body, or data nobody wants any more
         return;
     }
-    const QByteArray data = ContentHost::Take(r, present, size);
-    if (data.isEmpty())
-        return;
-    const qint64 written = file->write(data);
-    if (written == data.size()) {
-        present += written;
-        Report(Progress(), 0, 0);
-        if (present >= size && r->isRunning())
+    const qint64 before = present;
+    while (going && ContentHost::Take(r, present, size, chunk) > 0) {
+        const qint64 written = file->write(chunk);
+        if (written != chunk.size()) {
+            // Part of it may have reached the disk; the file's real end is where the next
+            // request continues, so the file stays a prefix of the real one.
+            error = 3;
+            writeError = file->error() != QFileDevice::NoError ? int(file->error()) : int(QFileDevice::WriteError);
+            present = file->size();
+            file->seek(present);
             r->abort();
-        return;
+            return;
+        }
+        present += written;
     }
-    // Part of it may have reached the disk; the file's real end is where the next request
-    // continues, so the file stays a prefix of the real one.
-    error = 3;
-    writeError = file->error() != QFileDevice::NoError ? int(file->error()) : int(QFileDevice::WriteError);
-    present = file->size();
-    file->seek(present);
-    r->abort();
+    if (present == before)
+        return;
+    Report(Progress(), 0, 0);
+    if (present >= size && r->isRunning())
+        r->abort();
 }
 
 void SDownloader::Finish(QNetworkReply *r, int version, int host, int retry, qint64 before)

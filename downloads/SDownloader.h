@@ -70,6 +70,7 @@ private:
     QNetworkAccessManager *manager = nullptr;
     QNetworkReply *reply = nullptr;
     QFile *file = nullptr;
+    QByteArray chunk; // the piece being written
 
     mutable QMutex addressLock;
     QUrl lastAddress; // --- protected by addressLock

@@ -85,14 +85,19 @@ Answer Scheduled(int networkError, int status)
     return {Answer::Done, 0};
 }
 
-QByteArray Take(QNetworkReply *reply, qint64 present, qint64 size)
+int Take(QNetworkReply *reply, qint64 present, qint64 size, QByteArray &buffer)
 {
-    QByteArray data = reply->readAll();
-    if (data.size() > size - present)
-        data.truncate(int(qMax<qint64>(size - present, 0)));
-    if (data.isEmpty() && present >= size && reply->isRunning())
+    constexpr qint64 Piece = 1 << 20;
+    const qint64 room = qMax<qint64>(size - present, 0);
+    const int want = int(qMin(qMin(reply->bytesAvailable(), room), Piece));
+    buffer.resize(want); // a smaller size keeps the allocation
+    const qint64 got = want > 0 ? reply->read(buffer.data(), want) : 0;
+    buffer.resize(int(qMax<qint64>(got, 0)));
+    if (present + buffer.size() >= size)
+        reply->skip(reply->bytesAvailable()); // past the file's end
+    if (buffer.isEmpty() && present >= size && reply->isRunning())
         reply->abort();
-    return data;
+    return buffer.size();
 }
 
 }

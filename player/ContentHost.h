@@ -78,9 +78,12 @@ struct Answer {
 };
 Answer Scheduled(int networkError, int status);
 
-// Reads what arrived of a file that holds `present` of its `size` bytes, without anything
-// past its size: a host's extra bytes are not part of the file. Once the file is whole, a host
-// that goes on sending (or never ends its body) is cut off. Empty when nothing is to be written.
-QByteArray Take(QNetworkReply *reply, qint64 present, qint64 size);
+// Reads what arrived of a file that holds `present` of its `size` bytes into `buffer`, at most
+// a megabyte at a time and without anything past its size: a host's extra bytes are not part
+// of the file. Once the file is whole, a host that goes on sending (or never ends its body) is
+// cut off. Returns the bytes now in `buffer`, 0 when nothing is to be written.
+// The caller keeps the buffer from chunk to chunk: a fresh array for every chunk cost a page
+// fault per 4 KB and took half of a fast download's time.
+int Take(QNetworkReply *reply, qint64 present, qint64 size, QByteArray &buffer);
 
 }

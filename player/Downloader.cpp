@@ -137,28 +137,26 @@ void Downloader::Chunk(QNetworkReply *r)
         return;
     }
     Say(QString());
-    const QByteArray data = ContentHost::Take(r, present, size);
-    if (data.isEmpty())
-        return;
-
-    bool written;
-    {
-        QMutexLocker hold(&lock);
-        written = file->seek(present) && file->write(data) == data.size();
-        if (written)
-            present += data.size();
-        // A short write (the disk filled up in the middle of it) sets no error of its own.
-        else
-            fileError = file->error() != QFileDevice::NoError ? int(file->error()) : int(QFileDevice::WriteError);
+    while (!stopping && ContentHost::Take(r, present, size, chunk) > 0) {
+        bool written;
+        {
+            QMutexLocker hold(&lock);
+            written = file->seek(present) && file->write(chunk) == chunk.size();
+            if (written)
+                present += chunk.size();
+            // A short write (the disk filled up in the middle of it) sets no error of its own.
+            else
+                fileError = file->error() != QFileDevice::NoError ? int(file->error()) : int(QFileDevice::WriteError);
+        }
+        if (!written) {
+            stopping = true;
+            error = 13;
+            r->abort();
+            return;
+        }
+        ready = true;
+        decoder->DownloadedNow();
     }
-    if (!written) {
-        stopping = true;
-        error = 13;
-        r->abort();
-        return;
-    }
-    ready = true;
-    decoder->DownloadedNow();
     if (present >= size && r->isRunning())
         r->abort();
 }

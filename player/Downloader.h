@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -81,4 +82,5 @@ private:
     QFile *file;
     QNetworkAccessManager *manager = nullptr; // downloader thread
     QNetworkReply *reply = nullptr;           // downloader thread
+    QByteArray chunk;                         // downloader thread: the piece being written
 };

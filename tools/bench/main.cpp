@@ -376,6 +376,15 @@ int main(int argc, char **argv)
     if (rate != 1.0)
         decoder.Rate(rate);
 
+    if (progressive) {
+        // The window's network manager has asked the course server before any lesson plays,
+        // which loads Qt's network plugins once for the process; here one small request does.
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+        WaitFor([&] { return reply->isFinished(); }, 10000);
+        delete reply;
+    }
+
     // The playing span: from Start until the decoder reports `span` media seconds.
     const double span = qMin(seconds, info.duration - 1);
     const double cpu0 = ProcessCpu();
@@ -553,9 +562,15 @@ int main(int argc, char **argv)
             QElapsedTimer took;
             took.start();
             QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath(port) + Hex + QStringLiteral(".dorv?bytes=0"))));
-            QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
+            // Through one buffer that is kept, as the engine's download reads.
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            auto drain = [&] {
+                while (reply->bytesAvailable() > 0)
+                    out.write(buffer.constData(), reply->read(buffer.data(), buffer.size()));
+            };
+            QObject::connect(reply, &QNetworkReply::readyRead, drain);
             WaitFor([&] { return reply->isFinished(); }, 120000);
-            out.write(reply->readAll());
+            drain();
             reply->deleteLater();
             return out.size() == bytes ? double(bytes) / (took.nsecsElapsed() / 1e9) : 0.0;
         };
