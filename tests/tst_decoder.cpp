@@ -282,6 +282,10 @@ private slots:
         decoder.Stop(false);
         QVERIFY(!decoder.Play(1));
         QVERIFY(!decoder.Play(-1));
+        // Reports the session sent before it ended may still be on their way (the rewind at the
+        // end shows its first picture late under a sanitizer).
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.pending.load(), 0, 10000 * Slowdown);
+        QTest::qWait(50);
         const int before = rec.events.size();
         decoder.Jump(1, Decoder::JTO);
         QTest::qWait(200);
