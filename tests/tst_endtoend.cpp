@@ -16,6 +16,7 @@
 #include "exam/WQuestion.h"
 #include "overlays/MError.h"
 #include "player/Decoder.h"
+#include "tests/engine_fixture.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 #include "view/WMain.h"
@@ -206,7 +207,7 @@ private slots:
         WMedia *lesson = qobject_cast<WMedia *>(Item(Video));
         QVERIFY(lesson);
         win->Start(lesson);
-        QVERIFY2(started.wait(15000), errors.isEmpty() ? "no start, no error"
+        QVERIFY2(started.wait(15000 * Engine::Slowdown), errors.isEmpty() ? "no start, no error"
                                                        : qPrintable(QStringLiteral("error %1/%2 %3").arg(
                                                              errors.at(0).at(0).toInt()).arg(errors.at(0).at(1).toInt())
                                                              .arg(errors.at(0).at(2).toString())));
@@ -281,7 +282,7 @@ private slots:
         WMedia *last4 = qobject_cast<WMedia *>(Item(Final));
         win->Start(last4);
         QVERIFY(!win->Main()->error->isVisible());
-        QVERIFY(started.wait(15000));
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
         QCOMPARE(started.at(0).at(0).value<WMedia *>(), last4);
         QCOMPARE(errors.size(), 0);
         win->Stop(false);
@@ -295,7 +296,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 3, 10000);
         Test::Heard started(win->Engine(), &Decoder::Started);
         win->Start(qobject_cast<WMedia *>(Item(Video)));
-        QVERIFY(started.wait(15000));
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
         QTRY_VERIFY_WITH_TIMEOUT(win->IsPlaying(), 10000);
         // Not looking at events for a while: the pictures pile up on their way to the view.
         QThread::msleep(400);
