@@ -139,6 +139,7 @@ void SDownloader::Download(int version, int host, int retry)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *r = manager->get(request);
+    r->setReadBufferSize(ContentHost::ReadBuffer);
     reply = r;
     const qint64 before = present;
     connect(r, &QNetworkReply::readyRead, this, [this, r] { Chunk(r); });

@@ -78,6 +78,14 @@ struct Answer {
 };
 Answer Scheduled(int networkError, int status);
 
+// --- both
+
+// How much of an answer the network library may hold before the download has read it.
+// Without a bound its reading thread runs tens of megabytes ahead on a fast link, into fresh
+// memory that the download then copies back out of main memory; a quarter megabyte stays in
+// the processors' cache between the two threads (on loopback: 250 -> 590 MB/s).
+constexpr qint64 ReadBuffer = 256 * 1024;
+
 // Reads what arrived of a file that holds `present` of its `size` bytes into `buffer`, at most
 // a megabyte at a time and without anything past its size: a host's extra bytes are not part
 // of the file. Once the file is whole, a host that goes on sending (or never ends its body) is

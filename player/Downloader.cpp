@@ -116,6 +116,7 @@ void Downloader::Download()
     request.setTransferTimeout(ContentHost::TransferTimeout(k, pairs));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *r = manager->get(request);
+    r->setReadBufferSize(ContentHost::ReadBuffer);
     reply = r;
     ++requests;
     const int position = k % pairs;

@@ -12,12 +12,12 @@
 // Processor time is counted from Start until the decoder has reported position S (media
 // seconds), so the sound still queued in the device then (the null sink holds about 2 s) is
 // not waited for, and start-up is included as a player's user would pay it.
+#include "FileHost.h"
 #include "app/Configs.h"
 #include "course/WMedia.h"
 #include "player/Decoder.h"
 #include "player/Downloader.h"
 #include "player/Player.h"
-#include "tests/support/HttpServer.h"
 #include "view/MVideoG.h"
 
 #include <QApplication>
@@ -173,26 +173,22 @@ MediaInfo Probe(const QString &path)
 
 // The content host of --progressive, in a process of its own: a server thread inside the
 // benchmark would take processor time from the engine and the download being measured, and
-// curl, measured against the same server, would not pay it. Prints "port N" when listening
-// and "request T" (CLOCK_MONOTONIC nanoseconds) when the first request arrives; ends with
+// curl, measured against the same host, would not pay it. Prints "port N" when listening
+// and "request T" (CLOCK_MONOTONIC nanoseconds) when the file is first asked for; ends with
 // its parent.
-int Serve(int argc, char **argv)
+int Serve(const char *file)
 {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    QCoreApplication app(argc, argv);
-    QFile file(QString::fromLocal8Bit(argv[2]));
-    if (!file.open(QIODevice::ReadOnly))
-        return 2;
-    const QByteArray content = file.readAll();
-    Test::HttpServer server;
+    FileHost host(QString::fromLocal8Bit(file));
     std::atomic<bool> first{true};
-    server.Handle([&content, &first](const Test::Request &request) {
+    const quint16 port = host.Listen([&first] {
         if (first.exchange(false))
             Print("request", QString::number(MonotonicNs()));
-        return Test::Response::FileFrom(content, request);
     });
-    Print("port", QString::number(server.Port()));
-    return app.exec();
+    if (port == 0)
+        return 2;
+    Print("port", QString::number(port));
+    host.Run();
 }
 
 // Starts the content host process; its port, or 0.
@@ -223,7 +219,7 @@ qint64 FirstRequest(QProcess &process)
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--serve") == 0)
-        return Serve(argc, argv);
+        return Serve(argv[2]);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("osmira-bench"));
     QCommandLineParser parser;
