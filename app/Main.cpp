@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include "app/Win.h"
+#include "platform/Memory.h"
 
 #include <BuildConfig.h>
 #include <QApplication>
@@ -24,6 +25,7 @@ QTranslator *Prepare()
 
 int Main(int argc, char *argv[])
 {
+    Platform::KeepFreedMemory();
     std::srand(unsigned(QDateTime::currentSecsSinceEpoch()));
     QCoreApplication::setApplicationName(QStringLiteral("OsmiraPlayer"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Build::Version));

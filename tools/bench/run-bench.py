@@ -193,6 +193,8 @@ latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "cur
            "curl_loaded": [], "ratio_loaded": [], "qt_loaded": [], "silent": [], "longest": [],
            "silent_gl": [], "longest_gl": []}
 
+PROGRESSIVE_SAMPLES = 3
+
 for run in range(RUNS):
     print(f"run {run + 1} of {RUNS}", file=sys.stderr, flush=True)
     for label, path, rate, painter, gl, video, with_mpv in ROWS:
@@ -211,15 +213,18 @@ for run in range(RUNS):
     latency["first"].append(kv.get("first_picture_ms"))
     latency["seek50"].append(kv.get("seek_median_ms"))
     latency["seek95"].append(kv.get("seek_p95_ms"))
-    kv = ours(V1080, 1, extra=["--seconds", "3", "--progressive"])
-    latency["pfirst"].append(kv.get("first_picture_ms"))
-    latency["dl"].append(kv.get("download_bytes_per_s"))
-    latency["curl"].append(kv.get("curl_bytes_per_s"))
-    latency["ratio"].append(kv.get("download_vs_curl"))
-    latency["qt"].append(kv.get("qt_http_bytes_per_s"))
-    latency["curl_loaded"].append(kv.get("curl_loaded_bytes_per_s"))
-    latency["ratio_loaded"].append(kv.get("download_vs_loaded_curl"))
-    latency["qt_loaded"].append(kv.get("qt_http_loaded_bytes_per_s"))
+    # A 40 MB download lasts under a tenth of a second here, so one sample says little: three
+    # per run.
+    for _ in range(PROGRESSIVE_SAMPLES):
+        kv = ours(V1080, 1, extra=["--seconds", "3", "--progressive"])
+        latency["pfirst"].append(kv.get("first_picture_ms"))
+        latency["dl"].append(kv.get("download_bytes_per_s"))
+        latency["curl"].append(kv.get("curl_bytes_per_s"))
+        latency["ratio"].append(kv.get("download_vs_curl"))
+        latency["qt"].append(kv.get("qt_http_bytes_per_s"))
+        latency["curl_loaded"].append(kv.get("curl_loaded_bytes_per_s"))
+        latency["ratio_loaded"].append(kv.get("download_vs_loaded_curl"))
+        latency["qt_loaded"].append(kv.get("qt_http_loaded_bytes_per_s"))
     for gl, suffix in ((False, ""), (True, "_gl")):
         silent, longest = underrun(V1080, 4, gl)
         latency["silent" + suffix].append(silent)
@@ -242,7 +247,7 @@ for label, *_ in ROWS:
           f"{fmt(median(r['dropped']), 0)} | {fmt(rss / 1024 if rss else None, 0)} |")
 
 print()
-print("| latency and download | median of runs | worst run |")
+print(f"| latency and download (progressive rows: {PROGRESSIVE_SAMPLES} samples per run) | median | worst |")
 print("|---|---|---|")
 
 
