@@ -4,6 +4,7 @@
 #include "course/WMedia.h"
 #include "player/Downloader.h"
 #include "player/Player.h"
+#include "platform/Memory.h"
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -85,6 +86,10 @@ void Decoder::Init()
     player = std::make_unique<Player>(this);
     downloader = std::make_unique<Downloader>(this, &file);
     start(QThread::InheritPriority);
+    // The first session's probe and decoders would otherwise fault in their picture memory
+    // page by page while the learner waits for the first picture (about 15 ms of a 1080p
+    // start); the thread is idle now.
+    QMetaObject::invokeMethod(this, [] { Platform::WarmHeap(48); }, Qt::QueuedConnection);
 }
 
 void Decoder::Open(const QDir &courseFolder, const QString &path)
