@@ -195,6 +195,13 @@ latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "cur
 
 PROGRESSIVE_SAMPLES = 3
 
+
+def collect(into, kv, **keys):
+    """Appends what one benchmark run printed to the lists it belongs to: name=printed key."""
+    for name, key in keys.items():
+        into[name].append(kv.get(key))
+
+
 for run in range(RUNS):
     print(f"run {run + 1} of {RUNS}", file=sys.stderr, flush=True)
     for label, path, rate, painter, gl, video, with_mpv in ROWS:
@@ -202,29 +209,17 @@ for run in range(RUNS):
         r["limit"].append(ffmpeg_limit(path, rate, painter, video))
         if with_mpv:
             r["mpv"].append(mpv_peer(path, rate, painter, video))
-        kv = ours(path, rate, gl)
-        r["ours"].append(kv.get("cpu_per_media_s"))
-        r["busy"].append(kv.get("decoder_busy"))
-        r["speed"].append(kv.get("speed"))
-        r["margin"].append(kv.get("audio_margin_min_s"))
-        r["dropped"].append(kv.get("pictures_dropped"))
-        r["rss"].append(kv.get("peak_rss_kb"))
-    kv = ours(V1080, 1, extra=["--seconds", "3", "--seeks", "20"])
-    latency["first"].append(kv.get("first_picture_ms"))
-    latency["seek50"].append(kv.get("seek_median_ms"))
-    latency["seek95"].append(kv.get("seek_p95_ms"))
+        collect(r, ours(path, rate, gl), ours="cpu_per_media_s", busy="decoder_busy", speed="speed",
+                margin="audio_margin_min_s", dropped="pictures_dropped", rss="peak_rss_kb")
+    collect(latency, ours(V1080, 1, extra=["--seconds", "3", "--seeks", "20"]),
+            first="first_picture_ms", seek50="seek_median_ms", seek95="seek_p95_ms")
     # A 40 MB download lasts under a tenth of a second here, so one sample says little: three
     # per run.
     for _ in range(PROGRESSIVE_SAMPLES):
-        kv = ours(V1080, 1, extra=["--seconds", "3", "--progressive"])
-        latency["pfirst"].append(kv.get("first_picture_ms"))
-        latency["dl"].append(kv.get("download_bytes_per_s"))
-        latency["curl"].append(kv.get("curl_bytes_per_s"))
-        latency["ratio"].append(kv.get("download_vs_curl"))
-        latency["qt"].append(kv.get("qt_http_bytes_per_s"))
-        latency["curl_loaded"].append(kv.get("curl_loaded_bytes_per_s"))
-        latency["ratio_loaded"].append(kv.get("download_vs_loaded_curl"))
-        latency["qt_loaded"].append(kv.get("qt_http_loaded_bytes_per_s"))
+        collect(latency, ours(V1080, 1, extra=["--seconds", "3", "--progressive"]),
+                pfirst="first_picture_ms", dl="download_bytes_per_s", curl="curl_bytes_per_s",
+                ratio="download_vs_curl", qt="qt_http_bytes_per_s", curl_loaded="curl_loaded_bytes_per_s",
+                ratio_loaded="download_vs_loaded_curl", qt_loaded="qt_http_loaded_bytes_per_s")
     for gl, suffix in ((False, ""), (True, "_gl")):
         silent, longest = underrun(V1080, 4, gl)
         latency["silent" + suffix].append(silent)
