@@ -152,6 +152,7 @@ struct MediaInfo
 {
     double duration = 0; // seconds
     double fps = 0;
+    double pictureBase = 0; // seconds per unit of the video stream's timestamps
 };
 
 MediaInfo Probe(const QString &path)
@@ -165,7 +166,10 @@ MediaInfo Probe(const QString &path)
     info.duration = context->duration == AV_NOPTS_VALUE ? 0 : double(context->duration) / AV_TIME_BASE;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream *s = context->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s->avg_frame_rate.den > 0)
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        info.pictureBase = av_q2d(s->time_base);
+        if (s->avg_frame_rate.den > 0)
             info.fps = av_q2d(s->avg_frame_rate);
     }
     avformat_close_input(&context);
@@ -319,7 +323,6 @@ int main(int argc, char **argv)
     int shown = 0;
     double lastPicture = -1; // media seconds of the last picture
     std::function<void(double)> onPicture;
-    double pictureBase = 0; // seconds per picture timestamp unit, known after Started
     QObject::connect(&decoder, &Decoder::Started, &receiver, [&](WMedia *, int w, int h) {
         if (startedAt < 0)
             startedAt = clock.elapsed();
@@ -331,7 +334,7 @@ int main(int argc, char **argv)
             firstPictureAt = clock.elapsed();
         ++shown;
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-        lastPicture = pts == AV_NOPTS_VALUE ? -1 : double(pts) * pictureBase;
+        lastPicture = pts == AV_NOPTS_VALUE ? -1 : double(pts) * info.pictureBase;
         if (surface)
             surface->Paint(frame);
         else
@@ -352,17 +355,6 @@ int main(int argc, char **argv)
         error = code;
         std::fprintf(stderr, "osmira-bench: engine error %d/%d\n", code, sub);
     });
-
-    {
-        // Timestamps of the pictures are in the video stream's time base.
-        AVFormatContext *context = nullptr;
-        if (avformat_open_input(&context, source.toUtf8().constData(), nullptr, nullptr) >= 0) {
-            for (unsigned i = 0; i < context->nb_streams; ++i)
-                if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-                    pictureBase = av_q2d(context->streams[i]->time_base);
-            avformat_close_input(&context);
-        }
-    }
 
     Print("file", QFileInfo(source).fileName());
     Print("mode", gl ? QStringLiteral("gl") : QStringLiteral("painter"));
