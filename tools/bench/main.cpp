@@ -47,6 +47,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <thread>
 #include <time.h>
 
 extern "C" {
@@ -380,6 +381,30 @@ int main(int argc, char **argv)
     const double thread0 = ClockSeconds(decoderClock);
     clock.start();
     const qint64 startAt = MonotonicNs();
+    // The last byte's arrival on disk, seen within a millisecond by a thread of its own: the
+    // interface thread's 5 ms poll runs late while it handles the first pictures, and on a
+    // download of under 100 ms that lateness alone would cost the rate several percent.
+    std::atomic<qint64> downloadDoneAt{-1};
+    struct Watcher
+    {
+        std::atomic<bool> on{true};
+        std::thread thread;
+        void Stop()
+        {
+            on = false;
+            if (thread.joinable())
+                thread.join();
+        }
+        ~Watcher() { Stop(); }
+    } watcher;
+    if (progressive)
+        watcher.thread = std::thread([&] {
+            const timespec pause{0, 1000000};
+            while (watcher.on && decoder.Present() < bytes)
+                nanosleep(&pause, nullptr);
+            if (watcher.on)
+                downloadDoneAt = MonotonicNs();
+        });
     decoder.Start(&item);
 
     // Sound written ahead of the device's real-time consumption since its buffer was first
@@ -388,7 +413,6 @@ int main(int argc, char **argv)
     double marginMinAt = 0; // wall seconds since Start
     qint64 firstWriteAt = -1;
     double halfAt = -1; // wall seconds when the decoder passed half the span
-    qint64 downloadDoneAt = -1;
     double downloadRate = 0; // bytes per second from the first request to the last byte
     Player *player = decoder.Presenter();
     auto sample = [&] {
@@ -408,8 +432,6 @@ int main(int argc, char **argv)
         }
         if (halfAt < 0 && position >= span / 2)
             halfAt = clock.nsecsElapsed() / 1e9;
-        if (progressive && downloadDoneAt < 0 && decoder.Present() >= bytes)
-            downloadDoneAt = MonotonicNs();
     };
     const bool played = WaitFor(
         [&] {
@@ -493,6 +515,7 @@ int main(int argc, char **argv)
             sample();
             return downloadDoneAt >= 0 || error;
         }, 120000);
+        watcher.Stop();
         const qint64 firstRequestAt = FirstRequest(server);
         if (downloadDoneAt > 0 && firstRequestAt >= 0)
             downloadRate = double(bytes) / (double(downloadDoneAt - firstRequestAt) / 1e9);
