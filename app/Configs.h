@@ -50,6 +50,9 @@ public:
     void ARate(int value);
     void AMono(int value);
 
+    // The first entry of the settings' device list, which stands for the system's default device.
+    static QString DefaultDevice() { return QStringLiteral("Default Output Device"); }
+
     void Update(const QString &key, const QString &value);
     void Update(const QString &key, int value);
 
@@ -62,7 +65,7 @@ private:
     mutable QMutex strings;
     // --- protected by strings
     QString vapi = QStringLiteral("Auto");
-    QString adevice = QStringLiteral("Default Output Device");
+    QString adevice = DefaultDevice();
     QString asample = QStringLiteral("Auto");
 
     QSqlQuery query;

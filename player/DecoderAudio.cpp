@@ -89,9 +89,11 @@ QAudioFormat Decoder::OutputFormat(QAudioFormat format, const QString &sample, i
 QAudioDeviceInfo Decoder::OutputDevice(const QString &name)
 {
     QAudioDeviceInfo chosen = QAudioDeviceInfo::defaultOutputDevice();
-    // Listing every device takes several times as long as finding the default, and every
-    // start waits for it: only a chosen device needs the list.
-    if (name.isEmpty())
+    // Listing every device takes several times as long as finding the default (the ALSA
+    // back end parses its whole configuration, about 40 ms of processor time), and it runs
+    // beside every start: only a device chosen by name needs the list. The settings' first
+    // entry chooses none; a device of that very name could not be told apart from it there.
+    if (name.isEmpty() || name == Configs::DefaultDevice())
         return chosen;
     const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
     for (const QAudioDeviceInfo &device : devices)

@@ -220,7 +220,7 @@ void SSettings::InitAudio(QFormLayout *form)
 {
     form->addRow(Heading(tr("Audio Settings"), false));
 
-    QStringList devices{QStringLiteral("Default Output Device")};
+    QStringList devices{Configs::DefaultDevice()};
     for (const QAudioDeviceInfo &info : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
         if (info.realm() == QLatin1String("default"))
             devices << info.deviceName();
