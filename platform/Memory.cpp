@@ -26,7 +26,13 @@ bool KeepFreedMemory()
     // Blocks up to 32 MB now come from the heap, and up to 128 MB of free heap stays for
     // the next ones (first picture of a 1080p file: 155 -> 129 ms median; peak memory
     // 20 MB higher).
-    keeping = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 128 << 20) == 1;
+    // One heap for all threads: otherwise each new thread of the first session (the codec's
+    // frame threads above all) starts a heap of its own and faults its pools in afresh, beside
+    // memory that WarmHeap has mapped in another. Small blocks still come from each thread's
+    // own cache without the heap's lock. (Again 81 -> 50 ms, and peak memory 16 MB lower;
+    // processor time while playing unchanged.)
+    keeping = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 128 << 20) == 1
+              && mallopt(M_ARENA_MAX, 1) == 1;
 #endif
     return keeping;
 }

@@ -86,9 +86,9 @@ void Decoder::Init()
     player = std::make_unique<Player>(this);
     downloader = std::make_unique<Downloader>(this, &file);
     start(QThread::InheritPriority);
-    // The first session's probe and decoders would otherwise fault in their picture memory
-    // page by page while the learner waits for the first picture (about 15 ms of a 1080p
-    // start); the thread is idle now.
+    // The first session's probe and decoders (and their frame threads) would otherwise fault
+    // in their picture memory page by page while the learner waits for the first picture
+    // (15-30 ms of a 1080p start); the thread is idle now.
     QMetaObject::invokeMethod(this, [] { Platform::WarmHeap(48); }, Qt::QueuedConnection);
 }
 

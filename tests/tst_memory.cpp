@@ -1,14 +1,18 @@
-// The allocator settings behind the engine's start: a thread whose heap was warmed finds its
-// next large blocks already mapped.
+// The allocator settings behind the engine's start: once one thread has warmed the heap, the
+// next large blocks of any thread are already mapped.
 #include "platform/Memory.h"
 
 #include <QtTest>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 
 namespace {
+
+bool keeping = false; // the allocator took the settings, before any thread started
 
 // Page faults taken by a fresh thread that (optionally) warms `warm` MB of its heap, then
 // allocates `megabytes` in one block and writes every page of it.
@@ -31,6 +35,34 @@ long FaultsOfBlock(int warm, int megabytes)
     return faults;
 }
 
+// The same, while another thread that warmed `warm` MB is still alive: a thread that has ended
+// may hand its heap to the next one, a living one keeps it to itself unless all share one.
+long FaultsBesideWarmedThread(int warm, int megabytes)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool warmed = false, measured = false;
+    std::thread warmer([&] {
+        Platform::WarmHeap(warm);
+        std::unique_lock<std::mutex> hold(lock);
+        warmed = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return measured; });
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return warmed; });
+    }
+    const long faults = FaultsOfBlock(0, megabytes);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        measured = true;
+    }
+    changed.notify_all();
+    warmer.join();
+    return faults;
+}
+
 } // namespace
 
 class TestMemory : public QObject
@@ -40,20 +72,29 @@ class TestMemory : public QObject
 private slots:
     void warmedHeapIsAlreadyMapped()
     {
-        if (!Platform::KeepFreedMemory())
+        if (!keeping)
             QSKIP("this allocator cannot be told to keep freed memory");
-        // A new thread's 8 MB block: every 4 KB page is mapped when first written.
-        const long cold = FaultsOfBlock(0, 8);
-        if (cold < 1000)
+        // A block this large is mapped apart from the heap, every 4 KB page when first written.
+        if (FaultsOfBlock(0, 40) < 5000)
             QSKIP("large blocks come in huge pages here");
-        // The next thread may inherit the first one's heap with its 8 MB: a block three times
-        // as large only fits without new pages when the warming mapped them.
+        // First, while nothing has warmed the heap yet: the codec's frame threads start with
+        // each session, while the thread that warmed the heap lives on, and their pools must
+        // find the warmed memory too.
+        const long beside = FaultsBesideWarmedThread(64, 24);
+        QVERIFY2(beside < 200, qPrintable(QStringLiteral("%1 page faults beside the warmed thread").arg(beside)));
+        // The warming thread itself.
         const long warmed = FaultsOfBlock(32, 24);
         QVERIFY2(warmed < 200, qPrintable(QStringLiteral("%1 page faults").arg(warmed)));
-        // Without the warming, the same block maps most of its pages anew.
-        QVERIFY(FaultsOfBlock(0, 48) > 4000);
+        // Beyond what is kept, a block maps its pages anew.
+        QVERIFY(FaultsOfBlock(0, 160) > 20000);
     }
 };
 
-QTEST_APPLESS_MAIN(TestMemory)
+int main(int argc, char **argv)
+{
+    // As the program does: before any other thread starts, QtTest's watchdog among them.
+    keeping = Platform::KeepFreedMemory();
+    TestMemory test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_memory.moc"
