@@ -89,6 +89,20 @@ long PeakRssKb()
     return usage.ru_maxrss;
 }
 
+// Reads the whole file, so that a download of it is served from memory. This machine drops
+// file pages from its cache all the time (a cached file loses a few percent of its pages in
+// 20 idle seconds), and the host would otherwise read some from disk for whichever download
+// came first.
+void CacheFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    while (file.read(buffer.data(), buffer.size()) > 0) {
+    }
+}
+
 qint64 MonotonicNs()
 {
     timespec t{};
@@ -375,6 +389,9 @@ int main(int argc, char **argv)
         delete reply;
     }
 
+    if (progressive)
+        CacheFile(source);
+
     // The playing span: from Start until the decoder reports `span` media seconds.
     const double span = qMin(seconds, info.duration - 1);
     const double cpu0 = ProcessCpu();
@@ -535,6 +552,7 @@ int main(int argc, char **argv)
         const QString url = QStringLiteral("http://127.0.0.1:%1/bench/").arg(port) + Hex + QStringLiteral(".dorv?bytes=0");
         auto curl = [&](const QString &out) {
             QProcess process;
+            CacheFile(source);
             process.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), folder.filePath(out),
                                                    QStringLiteral("-w"), QStringLiteral("%{size_download} %{time_total}"), url});
             // The event loop keeps running: the engine's signals are delivered meanwhile.
@@ -573,6 +591,7 @@ int main(int argc, char **argv)
             out.open(QIODevice::WriteOnly);
             QElapsedTimer took;
             took.start();
+            CacheFile(source);
             QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath(port) + Hex + QStringLiteral(".dorv?bytes=0"))));
             // Through one buffer that is kept, as the engine's download reads.
             QByteArray buffer(1 << 20, Qt::Uninitialized);
