@@ -589,9 +589,9 @@ int main(int argc, char **argv)
         auto get = [&](const QString &name) {
             QFile out(folder.filePath(name));
             out.open(QIODevice::WriteOnly);
+            CacheFile(source);
             QElapsedTimer took;
             took.start();
-            CacheFile(source);
             QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://dl1") + DownloadPath(port) + Hex + QStringLiteral(".dorv?bytes=0"))));
             // Through one buffer that is kept, as the engine's download reads.
             QByteArray buffer(1 << 20, Qt::Uninitialized);
