@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <functional>
 #include <QPoint>
+#include <QPointer>
 #include <QSqlError>
 
 struct CoursePackage;
@@ -104,7 +105,13 @@ protected:
 
 private:
     bool StoreCourse(const CoursePackage &package, const QString &path);
-    void Refreshed(QNetworkReply *reply);
+    void Refreshed(QNetworkReply *reply, quint64 of);
+    // The same, for the opening `of`: once another opening or a close has come, nothing more
+    // is fetched for it and its follow-ups do not run.
+    void Image(const QString &name, const std::function<void()> &done, quint64 of);
+    void Images(const QJsonArray &items, quint64 of);
+    // The passes of the learner record that the server has not been told of yet.
+    bool MarkWaiting(const QString &examHex) const;
     void CloseSpan();
     void Orient();
     void Toggle();
@@ -130,6 +137,7 @@ private:
 
     // --- the open course
     bool courseOpen = false;
+    quint64 opening = 0; // counts openings and closes, so that late follow-ups know they are stale
     QByteArray lid, cid;
     QByteArray token;   // opaque credential: sent to the course server, never logged or shown
     QByteArray stamp;   // server stamp of the last refresh (12 bytes), empty before the first
@@ -142,8 +150,13 @@ private:
 
     // --- the item in use
     WContent *current = nullptr;
-    WMedia *lastMedia = nullptr; // kept after a stop, for Retry and Redownload
+    // Kept after a stop, for Retry and Redownload; the course pane owns the item and deletes
+    // it when it is rebuilt.
+    QPointer<WMedia> lastMedia;
     WExam *exam = nullptr;
+    // Position reports of a stopped session may still be queued; they belong to no item and
+    // are dropped until the decoder says the current item has started.
+    bool reportsOpen = false;
     int lastPosition = 0;
     int spanStart = 0;
     QList<CourseServer::VView> spans;

@@ -79,20 +79,35 @@ void Win::Support()
 
 void Win::Images(const QJsonArray &items)
 {
+    Images(items, opening);
+}
+
+void Win::Images(const QJsonArray &items, quint64 of)
+{
     for (const QJsonValue &value : items) {
+        if (of != opening)
+            return;
         const QJsonObject item = value.toObject();
         if (item.contains(QStringLiteral("items")))
-            Images(item.value(QStringLiteral("items")).toArray());
+            Images(item.value(QStringLiteral("items")).toArray(), of);
         if (item.contains(QStringLiteral("img")))
-            Image(item.value(QStringLiteral("img")).toString(), [] {});
+            Image(item.value(QStringLiteral("img")).toString(), [] {}, of);
         for (const QJsonValue &name : item.value(QStringLiteral("imgs")).toArray())
-            Image(name.toString(), [] {});
+            Image(name.toString(), [] {}, of);
     }
 }
 
 void Win::Image(const QString &name, const std::function<void()> &done)
 {
+    Image(name, done, opening);
+}
+
+void Win::Image(const QString &name, const std::function<void()> &done, quint64 of)
+{
     QCoreApplication::processEvents();
+    // The events just run may have closed the course: the storage folder is another's now.
+    if (of != opening)
+        return;
     // Names come from the course document: one that leaves the "data" folder is never fetched.
     const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('/')) ||
@@ -106,7 +121,7 @@ void Win::Image(const QString &name, const std::function<void()> &done)
         return;
     }
     QNetworkReply *reply = network->get(GetRequest(PictureAddress(name)));
-    connect(reply, &QNetworkReply::finished, this, [reply, file, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, done, of] {
         const int status = Status(reply);
         if (!Failed(reply) && status >= 200 && status < 300) {
             // Written whole or not at all, so a broken transfer never leaves half a picture.
@@ -116,6 +131,9 @@ void Win::Image(const QString &name, const std::function<void()> &done)
                 out.commit();
             }
         }
-        done();
+        // The picture belongs in its own course's folder whatever happened meanwhile, but
+        // what was to follow it was for that opening only.
+        if (of == opening)
+            done();
     });
 }

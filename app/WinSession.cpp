@@ -53,6 +53,7 @@ void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)
     if (courseOpen)
         return;
     courseOpen = true;
+    const quint64 of = ++opening;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     side->setEnabled(false);
     main->Loading(0, QString());
@@ -84,10 +85,10 @@ void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)
     learner = Object(row.value(7).toByteArray());
 
     QNetworkReply *reply = network->post(PostRequest(), RefreshBody(token, lid, cid, sync, stamp));
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { Refreshed(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, of] { Refreshed(reply, of); });
 }
 
-void Win::Refreshed(QNetworkReply *reply)
+void Win::Refreshed(QNetworkReply *reply, quint64 of)
 {
     const int status = Status(reply);
     if (status >= 300) {
@@ -123,10 +124,11 @@ void Win::Refreshed(QNetworkReply *reply)
                 update.addBindValue(cid);
                 update.exec();
             }
-            // A pass recorded here may still wait in the outbox; the server's record must not undo it.
+            // A pass whose report still waits in the outbox is news to the server, which must not
+            // undo it; once the report was delivered, the server's record is the truth.
             QJsonArray passed = answer.learner.value(QStringLiteral("exams")).toArray();
             for (const QJsonValue &id : learner.value(QStringLiteral("exams")).toArray())
-                if (id.isString() && !passed.contains(id))
+                if (id.isString() && !passed.contains(id) && MarkWaiting(id.toString()))
                     passed.append(id);
             learner = answer.learner;
             if (!passed.isEmpty())
@@ -146,19 +148,38 @@ void Win::Refreshed(QNetworkReply *reply)
     decoder->Open(storage, path);
     QCoreApplication::processEvents();
     side->Course(storage, document, items, learner);
+    // Once the side bar is enabled again the learner may close this course and open another
+    // while the pictures below are fetched; what follows keeps to this course's own key.
+    const QByteArray courseLid = lid, courseCid = cid;
     CourseLoad(0, 0, QString());
 
     const QString cover = document.value(QStringLiteral("img")).toString();
     const QDir data(storage.absoluteFilePath(QStringLiteral("data")));
-    Image(cover, [this, cover, data] { main->Open(cover, data); });
-    Images(items);
+    Image(cover, [this, cover, data] { main->Open(cover, data); }, of);
+    Images(items, of);
 
     QSqlQuery last;
     last.prepare(QStringLiteral("UPDATE courses SET last = ? WHERE lid = ? AND cid = ?"));
     last.addBindValue(QDateTime::currentMSecsSinceEpoch());
-    last.addBindValue(lid);
-    last.addBindValue(cid);
+    last.addBindValue(courseLid);
+    last.addBindValue(courseCid);
     last.exec();
+}
+
+bool Win::MarkWaiting(const QString &examHex) const
+{
+    const QByteArray examId = QByteArray::fromHex(examHex.toLatin1());
+    if (examId.size() != 12)
+        return false;
+    // An exam mark in the outbox starts with its framing for this course, then the exam's id.
+    const QByteArray prefix = ExamMarkBody(token, lid, cid, examId);
+    if (prefix.isEmpty())
+        return false;
+    QSqlQuery rows(QStringLiteral("SELECT body FROM uploads"));
+    while (rows.next())
+        if (rows.value(0).toByteArray().startsWith(prefix))
+            return true;
+    return false;
 }
 
 void Win::CourseLoad(int code, int sub, const QString &text)
@@ -179,6 +200,7 @@ void Win::Close(int code, int sub, const QString &text)
         return;
     Stop(false);
     courseOpen = false;
+    ++opening;
     if (code != 0)
         main->Error(code, sub, text);
     else
@@ -204,6 +226,7 @@ void Win::Start(WContent *item)
     case WContent::MEDIA:
         lastMedia = static_cast<WMedia *>(item);
         side->PauseDownloads(true, item->id);
+        reportsOpen = false;
         decoder->Start(lastMedia);
         break;
     case WContent::TEXT:
@@ -237,6 +260,7 @@ void Win::Stop(bool final)
             CloseSpan();
             const int position = lastPosition;
             spanStart = lastPosition = 0;
+            reportsOpen = false;
             main->foot->Playing(0);
             if (!spans.isEmpty()) {
                 Upload(-1, ViewingPayload(current->id, spans), final);
@@ -263,7 +287,8 @@ void Win::Remove(WMedia *media)
 {
     if (!media)
         return;
-    if (media == lastMedia)
+    // Only the item playing holds its file open; an exam attempt or a page on show stays.
+    if (media == current)
         Stop(false);
     const QString hex = media->Hex();
     QFile::remove(media->storage.absoluteFilePath(hex + QStringLiteral(".dorv")));
@@ -303,6 +328,12 @@ void Win::Rate(int position)
 
 void Win::Error(int code, int sub, const QString &text)
 {
+    // A late report of a stopped session must not end an attempt under way; the player view
+    // shows it once the attempt is over.
+    if (exam && exam->running) {
+        main->Error(code, sub, text);
+        return;
+    }
     Stop(false);
     side->show();
     main->Side(true);
@@ -311,6 +342,8 @@ void Win::Error(int code, int sub, const QString &text)
 
 void Win::Started(WMedia *media, int width, int height)
 {
+    if (current && media == current)
+        reportsOpen = true;
     main->Started(media, width, height);
 }
 
@@ -321,6 +354,9 @@ void Win::Downloading(int seconds)
 
 void Win::Playing(int position, bool jumped)
 {
+    // Reports queued by a stopped session would count as this item's.
+    if (!reportsOpen && position != -1)
+        return;
     if (position >= 0) {
         if (jumped) {
             CloseSpan();

@@ -49,6 +49,10 @@ const QString PageStyle = QStringLiteral(
     "#result {font-size: 14px; font-weight: bold}#error {color: #B05; font-size: 14px; font-weight: bold}"
     "#head {background: #EEE; border-radius: 3px}");
 
+// The band at the bottom of the view that the time label (34 pixels high, 14 above the edge)
+// and the player view's side-bar toggle take.
+constexpr int CornerBand = 48;
+
 QLabel *Message(const QString &text, const QString &name, QVBoxLayout *box)
 {
     auto *label = new QLabel(text);
@@ -87,10 +91,15 @@ void MExam::Init(const QDir &dataFolder)
     data = dataFolder;
 }
 
+bool MExam::Running() const
+{
+    return page && page->exam && page->exam->running;
+}
+
 void MExam::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    timer->move(18, height() - 48);
+    timer->move(18, height() - CornerBand);
 }
 
 QString MExam::WaitText(int minutes)
@@ -149,7 +158,11 @@ void MExam::Show(WExam *exam)
     p->retakeTimer = new QTimer(p);
     p->retakeTimer->setTimerType(Qt::CoarseTimer);
     p->retakeTimer->setInterval(1000);
-    connect(p->end, &BLoad::Clicked, p, [this, p] { End(p); });
+    connect(p->end, &BLoad::Clicked, p, [this, p] {
+        End(p);
+        if (page == p)
+            emit Ended();
+    });
     connect(p->start, &BLoad::Clicked, p, [this, p] { Attempt(p); });
 
     QSqlQuery stored;
@@ -171,7 +184,9 @@ MExam::Page *MExam::Build(WExam *exam)
     p->exam = exam;
     p->setStyleSheet(PageStyle);
     auto *box = new QVBoxLayout(p);
-    box->setContentsMargins(20, 20, 20, 20);
+    // The time label and the side-bar toggle sit in the view's bottom corners: the page ends
+    // above them, so its last button and lines can be scrolled clear of both.
+    box->setContentsMargins(20, 20, 20, 20 + CornerBand);
     box->setSpacing(5);
 
     auto *head = new QWidget;

@@ -46,6 +46,9 @@ public:
 
     // The course's "data" folder, where question pictures are.
     void Init(const QDir &dataFolder);
+    const QDir &Data() const { return data; }
+    // An attempt of the exam on show is under way.
+    bool Running() const;
     // Shows an exam; showing the one on show again only clears the chosen answers.
     void Show(WExam *exam);
     // Seconds since the epoch, for the stored retake times.
@@ -60,6 +63,10 @@ public:
     static QString Countdown(int seconds);
     // hh:mm:ss.
     static QString Duration(int seconds);
+
+signals:
+    // An attempt of the exam on show has ended.
+    void Ended();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "course/BButton.h"
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WSide.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTimer>
@@ -705,6 +707,53 @@ private slots:
     }
 
     // ---- The page
+
+    // Scrolled to its end, the page's last button and its result line stay clear of the time
+    // label and of the side-bar toggle in the view's bottom corners.
+    void pageEndClearOfCornerControls_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("smallest window") << false;
+        QTest::newRow("full screen") << true;
+    }
+
+    void pageEndClearOfCornerControls()
+    {
+        QFETCH(bool, full);
+        if (full)
+            win->showFullScreen();
+        else
+            win->resize(win->minimumSize());
+        QTest::qWait(200);
+        WExam *timed = Item(Timed);
+        win->Start(timed);
+        MExam *view = win->Main()->exam;
+        MExam::Page *page = view->Current();
+        QVERIFY(page && page->exam == timed);
+        Click(page->start);
+        QVERIFY(timed->running);
+        QVERIFY(view->Timer()->isVisible());
+        QVERIFY(win->Main()->side->isVisible());
+
+        auto atEnd = [&](QWidget *widget, const char *what) {
+            page->layout()->activate();
+            QCoreApplication::processEvents();
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            const QRect shown(widget->mapTo(view, QPoint()), widget->size());
+            const QWidget *toggle = win->Main()->side;
+            const QRect corner(view->mapFromGlobal(toggle->mapToGlobal(QPoint())), toggle->size());
+            QVERIFY2(view->viewport()->geometry().contains(shown), what);
+            QVERIFY2(!shown.intersects(view->Timer()->geometry()), what);
+            QVERIFY2(!shown.intersects(corner), what);
+        };
+        atEnd(page->end, "end button");
+        page->list.at(0)->Group()->button(0)->click(); // scrolled out of sight, so not by mouse
+        Click(page->end);
+        QVERIFY(timed->passed);
+        QVERIFY(page->result->isVisible());
+        atEnd(page->result, "result line");
+    }
 
     void showingSameExamOnlyClearsAnswers()
     {

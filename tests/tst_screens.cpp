@@ -5,6 +5,7 @@
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "course/BButton.h"
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QRawFont>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -248,6 +250,48 @@ private slots:
         QTest::mouseClick(page->start, Qt::LeftButton, {}, page->start->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000); // once the server has allowed the attempt
         Shoot(QStringLiteral("exam"), 8);
+    }
+
+    // An attempt scrolled to the end of its page: the "End Exam" button and the lines under it
+    // stay clear of the time label and of the side-bar toggle, small and at full screen.
+    void examEnd_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("exam-end-small") << false;
+        QTest::newRow("exam-end-full") << true;
+    }
+
+    void examEnd()
+    {
+        QFETCH(bool, full);
+        if (full)
+            win->showFullScreen();
+        else
+            win->resize(win->minimumSize());
+        OpenSample();
+        auto *quiz = qobject_cast<WExam *>(Item(3));
+        QVERIFY(quiz);
+        win->Start(quiz);
+        MExam *view = win->Main()->exam;
+        MExam::Page *page = view->Current();
+        QVERIFY(page && page->exam == quiz);
+        QTRY_VERIFY(page->start->isVisible());
+        QTest::mouseClick(page->start, Qt::LeftButton, {}, page->start->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000);
+        QVERIFY(view->Timer()->isVisible());
+        QTest::qWait(200);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        Shoot(QTest::currentDataTag(), 3);
+
+        const QRect end(page->end->mapTo(view, QPoint()), page->end->size());
+        const QWidget *toggle = win->Main()->side;
+        QVERIFY(toggle->isVisible());
+        QVERIFY(view->viewport()->geometry().contains(end));
+        QVERIFY(!end.intersects(view->Timer()->geometry()));
+        QVERIFY(!end.intersects(QRect(view->mapFromGlobal(toggle->mapToGlobal(QPoint())), toggle->size())));
+        QTest::mouseClick(page->end, Qt::LeftButton, {}, page->end->rect().center());
+        QVERIFY(!quiz->running);
+        win->showNormal();
     }
 
     // The last lesson waits for the exam: the error overlay says so.

@@ -1,13 +1,17 @@
 #include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
+#include "app/WDialog.h"
 #include "app/Win.h"
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSide.h"
 #include "course/WText.h"
+#include "exam/BLoad.h"
+#include "exam/MExam.h"
 #include "overlays/MError.h"
+#include "overlays/MText.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "view/WMain.h"
@@ -26,6 +30,9 @@ const QByteArray Cid = QByteArray::fromHex("ff00");
 const QByteArray Token = "T0KEN-secret";
 const QByteArray Stamp = QByteArray::fromHex("00000000000000070a0b0c0d");
 const QString Key = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QByteArray OtherLid = QByteArray::fromHex("0b");
+const QByteArray OtherCid = QByteArray::fromHex("0c");
+const QString QuizHex = QStringLiteral("ccccccccccccccccccccccc1");
 
 const char Items[] = R"([
  {"_id":"aaaaaaaaaaaaaaaaaaaaaaa1","type":"seg","stat":1,"name":"Part one"},
@@ -109,10 +116,55 @@ class TstSession : public QObject
         return row;
     }
 
-    void Open()
+    void Open(const QByteArray &lid = Lid, const QByteArray &cid = Cid)
     {
-        win->Course(Lid, Cid);
-        QTRY_VERIFY(!decoder->opened.isEmpty() || win->Main()->error->isVisible());
+        const int before = decoder->opened.size();
+        win->Course(lid, cid);
+        QTRY_VERIFY(decoder->opened.size() > before || win->Main()->error->isVisible());
+    }
+
+    // A second course in its own folder, whose cover is already there.
+    static void AddOther(const QString &path)
+    {
+        QVERIFY(QDir(path).mkpath("data"));
+        QFile cover(QDir(path).filePath("data/other.png"));
+        QVERIFY(cover.open(QIODevice::WriteOnly));
+        QSqlQuery q;
+        q.prepare("INSERT INTO courses (lid, cid, data, info, path, sync) VALUES (?, ?, ?, ?, ?, 0)");
+        q.addBindValue(OtherLid);
+        q.addBindValue(OtherCid);
+        q.addBindValue(QByteArray(R"([{"_id":"bbbbbbbbbbbbbbbbbbbbbbb9","type":"txt","stat":1,"name":"Page"}])"));
+        q.addBindValue(QStringLiteral(R"({"name":"Other course","img":"other.png"})"));
+        q.addBindValue(path);
+        QVERIFY(q.exec());
+    }
+
+    static qint64 LastUsed(const QByteArray &lid)
+    {
+        QSqlQuery q;
+        q.prepare("SELECT last FROM courses WHERE lid = ?");
+        q.addBindValue(lid);
+        return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+    }
+
+    static void Outbox(const QByteArray &body)
+    {
+        QSqlQuery q;
+        q.prepare("INSERT INTO uploads (body) VALUES (?)");
+        q.addBindValue(body);
+        QVERIFY(q.exec());
+    }
+
+    // Starts an attempt of the course's exam in the player view.
+    WExam *BeginAttempt()
+    {
+        auto *quiz = static_cast<WExam *>(Item(2));
+        win->Start(quiz);
+        MExam::Page *page = win->Main()->exam->Current();
+        if (!page || page->exam != quiz)
+            return nullptr;
+        emit page->start->Clicked();
+        return quiz->running ? quiz : nullptr;
     }
 
     WContent *Item(int index) { return win->Side()->Contents()->Contents().value(index); }
@@ -230,20 +282,39 @@ private slots:
         QVERIFY(quiz->passed);
     }
 
-    // A pass the server has not heard of yet (its mark still in the outbox) survives a refresh.
-    void localPassSurvivesRefresh()
+    // A pass the server has not heard of yet (its mark still in the outbox) survives a refresh;
+    // once the mark was delivered, the server's record decides, also when it withdrew the pass.
+    void localPassKeptWhileMarkWaits_data()
     {
+        QTest::addColumn<QByteArray>("waiting"); // the outbox row, if any
+        QTest::addColumn<bool>("kept");
+        const QByteArray quiz = QByteArray::fromHex(QuizHex.toLatin1());
+        const QByteArray other = QByteArray::fromHex("ccccccccccccccccccccccc2");
+        QTest::newRow("mark waiting") << CourseServer::ExamMarkBody(Token, Lid, Cid, quiz + '\1') << true;
+        QTest::newRow("mark delivered") << QByteArray() << false;
+        QTest::newRow("another exam's mark waiting") << CourseServer::ExamMarkBody(Token, Lid, Cid, other + '\1') << false;
+        QTest::newRow("another course's mark waiting")
+            << CourseServer::ExamMarkBody(Token, OtherLid, OtherCid, quiz + '\1') << false;
+        QTest::newRow("viewing record waiting") << CourseServer::ViewingRecordBody(Token, Lid, Cid, quiz) << false;
+    }
+
+    void localPassKeptWhileMarkWaits()
+    {
+        QFETCH(QByteArray, waiting);
+        QFETCH(bool, kept);
         QSqlQuery q;
         q.prepare("UPDATE course_extras SET learner = ? WHERE lid = ? AND cid = ?");
         q.addBindValue(QByteArray(R"({"exams":["ccccccccccccccccccccccc1"]})"));
         q.addBindValue(Lid);
         q.addBindValue(Cid);
         QVERIFY(q.exec());
+        if (!waiting.isEmpty())
+            Outbox(waiting);
         Answer(Json({{"sec", Sec(Stamp)}, {"lcn", QJsonObject{{"data", QJsonObject{{"exams", QJsonArray{"dd"}}, {"x", 1}}}}}}));
         Open();
-        QVERIFY(static_cast<WExam *>(Item(2))->passed);
+        QCOMPARE(static_cast<WExam *>(Item(2))->passed, kept);
         const QByteArray stored = Row("SELECT learner FROM course_extras WHERE lid = ? AND cid = ?")[0].toByteArray();
-        QVERIFY(stored.contains("ccccccccccccccccccccccc1"));
+        QCOMPARE(stored.contains(QuizHex.toLatin1()), kept);
         QVERIFY(stored.contains("\"dd\""));
         QVERIFY(stored.contains("\"x\""));
     }
@@ -314,6 +385,7 @@ private slots:
         win->Start(lesson);
         QCOMPARE(decoder->starts, QList<WMedia *>{lesson});
         emit decoder->Playing(-1, false);
+        emit decoder->Started(lesson, 0, 0);
         for (int s = 0; s <= 60; s += 10)
             emit decoder->Playing(s, false);
         emit decoder->Playing(120, true);
@@ -336,6 +408,8 @@ private slots:
         // Five seconds or less is no span: nothing sent, position still remembered.
         server->Clear();
         win->Start(lesson);
+        emit decoder->Playing(-1, false);
+        emit decoder->Started(lesson, 0, 0);
         emit decoder->Playing(0, false);
         emit decoder->Playing(5, false);
         win->Stop(false);
@@ -379,6 +453,204 @@ private slots:
         QCOMPARE(decoder->starts.last(), lesson);
     }
 
+    // The stopped item's session still had a report queued when the next item started; the
+    // next item resumes at 40 s, and its record holds only what it played.
+    void lateReportOfStoppedItemCreditsNothing()
+    {
+        Answer(Json({{"sec", Sec(Stamp)}, {"lcn", QJsonObject{{"data", QJsonObject{{"exams", QJsonArray{QuizHex}}}}}}}));
+        Open();
+        auto *first = static_cast<WMedia *>(Item(0));
+        auto *next = static_cast<WMedia *>(Item(3));
+        win->Start(first);
+        emit decoder->Playing(-1, false);
+        emit decoder->Started(first, 0, 0);
+        for (int s = 0; s <= 20; s += 5)
+            emit decoder->Playing(s, false);
+        // Queued like the engine's reports, which come from its own thread.
+        QMetaObject::invokeMethod(decoder, [this] { emit decoder->Playing(20, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(decoder, [this] { emit decoder->Playing(-2, false); }, Qt::QueuedConnection);
+        win->Start(next);
+        QCOMPARE(decoder->starts, (QList<WMedia *>{first, next}));
+        const int plays = decoder->plays.size();
+        QCoreApplication::processEvents();
+        QCOMPARE(decoder->plays.size(), plays); // the stale end did not pause the next item
+        emit decoder->Playing(-1, false);
+        emit decoder->Started(next, 0, 0);
+        emit decoder->Playing(40, true);
+        for (int s = 41; s <= 50; ++s)
+            emit decoder->Playing(s, false);
+        win->Stop(false);
+
+        QTRY_COMPARE(Posts().size(), 3);
+        const QByteArray head = QByteArray::fromHex("6e02") + Token + Lid + Cid;
+        QCOMPARE(Posts()[1].body.toHex(), (head + first->id + QByteArray::fromHex("00000004")).toHex());
+        QCOMPARE(Posts()[2].body.toHex(), (head + next->id + QByteArray::fromHex("0008000a")).toHex());
+    }
+
+    // Course A's cover comes slowly; the learner closes A and opens B meanwhile, either once A
+    // has opened or in the middle of A's picture walk. Nothing of A reaches B.
+    void courseSwitchKeepsFollowUpsApart_data()
+    {
+        QTest::addColumn<bool>("midWalk");
+        QTest::newRow("after the opening") << false;
+        QTest::newRow("during the picture walk") << true;
+    }
+
+    void courseSwitchKeepsFollowUpsApart()
+    {
+        QFETCH(bool, midWalk);
+        QTemporaryDir otherFolder;
+        AddOther(otherFolder.path());
+        {
+            QMutexLocker lock(&answerLock);
+            Test::Response slow(200, "COVER");
+            slow.chunkBytes = 1;
+            slow.chunkDelayMs = 200;
+            files.insert("/img/cover.png", slow);
+            files.insert("/img/x.png", Test::Response(200, "X"));
+        }
+        auto switchCourse = [this] {
+            win->Close(0, 0, QString());
+            win->Course(OtherLid, OtherCid);
+        };
+        // Right after A's opening ends, while its pictures are still to be fetched.
+        struct Switcher : QObject
+        {
+            std::function<void()> action;
+            bool fired = false;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (!fired && event->type() == QEvent::EnabledChange && static_cast<QWidget *>(watched)->isEnabled()) {
+                    fired = true;
+                    QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+                }
+                return false;
+            }
+        } switcher;
+        switcher.action = switchCourse;
+        if (midWalk)
+            win->Side()->installEventFilter(&switcher);
+        Open();
+        if (!midWalk)
+            switchCourse();
+        QTRY_COMPARE(decoder->opened.size(), 2);
+        win->Side()->removeEventFilter(&switcher);
+        QCOMPARE(decoder->opened[1].first, otherFolder.path());
+        QTRY_COMPARE(win->Main()->Cover(), QStringLiteral("other.png"));
+        // Let A's slow cover finish, where it was fetched at all.
+        if (!Gets("/img/cover.png").isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder->filePath("data/cover.png")) ||
+                                         QFile::exists(otherFolder.filePath("data/cover.png")),
+                                     10000);
+        QTest::qWait(200);
+
+        QCOMPARE(win->Main()->Cover(), QStringLiteral("other.png"));
+        QCOMPARE(win->Main()->exam->Data().absolutePath(), QDir(otherFolder.filePath("data")).absolutePath());
+        QCOMPARE(QDir(otherFolder.filePath("data")).entryList(QDir::Files), QStringList{"other.png"});
+        QVERIFY(LastUsed(Lid) > 0);
+        QVERIFY(LastUsed(OtherLid) > 0);
+    }
+
+    // After the pane was rebuilt, "Retry" and "Redownload" have no item to act on.
+    void retryAfterPaneRebuiltDoesNothing()
+    {
+        Open();
+        auto *lesson = static_cast<WMedia *>(Item(0));
+        win->Start(lesson);
+        emit decoder->Error(12, 5, QString());
+        QVERIFY(win->Main()->error->isVisible());
+        win->Close(0, 0, QString());
+        Open();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        win->Main()->error->Show(12, 5, QString()); // the overlay as a later error leaves it
+        const int starts = decoder->starts.size();
+        win->Main()->error->retry->click();
+        win->Main()->error->redownload->click();
+        QCOMPARE(decoder->starts.size(), starts);
+    }
+
+    // "Delete File" on a lesson stops it only while it plays; an exam attempt or a page on show
+    // stays as it is.
+    void deletingFileStopsOnlyItsOwnSession_data()
+    {
+        QTest::addColumn<int>("shown"); // what is current when the file is deleted
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("the lesson itself") << int(WContent::MEDIA) << true;
+        QTest::newRow("a text page") << int(WContent::TEXT) << false;
+        QTest::newRow("an exam attempt") << int(WContent::EXAM) << false;
+    }
+
+    void deletingFileStopsOnlyItsOwnSession()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, stopped);
+        Open();
+        auto *lesson = static_cast<WMedia *>(Item(0));
+        QFile file(folder->filePath(lesson->Hex() + ".dorv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        win->Start(lesson);
+        WExam *quiz = nullptr;
+        if (shown == WContent::TEXT)
+            win->Start(Item(1));
+        if (shown == WContent::EXAM)
+            QVERIFY((quiz = BeginAttempt()));
+        const int stops = decoder->stops.size();
+
+        win->Remove(lesson);
+        QVERIFY(!file.exists());
+        QCOMPARE(decoder->stops.size() > stops, stopped);
+        if (shown == WContent::TEXT)
+            QVERIFY(win->Main()->text->isVisible());
+        if (shown == WContent::EXAM) {
+            QVERIFY(quiz->running);
+            QVERIFY(win->Main()->exam->isVisible());
+            // The attempt still holds the learner.
+            win->Close(0, 0, QString());
+            QCOMPARE(win->findChildren<WDialog *>().size(), 1);
+            QVERIFY(win->Main()->exam->isVisible());
+        }
+    }
+
+    // An error that comes while an attempt runs waits for the attempt's end.
+    void errorDuringAttemptWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("update notice") << "update" << QCoreApplication::translate("MError", "App UpNew.");
+        QTest::newRow("late engine error") << "engine" << QCoreApplication::translate("MError", "File Read %1.").arg(5);
+    }
+
+    void errorDuringAttemptWaitsForItsEnd()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        Open();
+        WExam *quiz = BeginAttempt();
+        QVERIFY(quiz);
+        MError *error = win->Main()->error;
+        if (source == "update") {
+            server->Handle([](const Test::Request &r) {
+                return r.path == "/player/" ? Test::Response(200, "20-29") : Test::Response(200);
+            });
+            win->CheckUpdate();
+            QTRY_VERIFY(!Gets("/player/").isEmpty());
+            QTest::qWait(150);
+        } else {
+            emit decoder->Error(12, 5, QString());
+        }
+        QVERIFY(quiz->running);
+        QVERIFY(win->Main()->exam->isVisible());
+        QVERIFY(!error->isVisible());
+        win->Close(0, 0, QString());
+        QCOMPARE(win->findChildren<WDialog *>().size(), 1);
+
+        emit win->Main()->exam->Current()->end->Clicked();
+        QVERIFY(!quiz->running);
+        QVERIFY(error->isVisible());
+        QCOMPARE(ErrorText(), message);
+    }
+
     void updateCheck_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -409,6 +681,15 @@ private slots:
             QCOMPARE(ErrorText(), QCoreApplication::translate("MError", "App UpNew."));
         if (code == 550)
             QCOMPARE(ErrorText(), QCoreApplication::translate("MError", "App UpReq."));
+        if (code != 0) {
+            // What the learner sees over the start screen is the message with its link.
+            WMain *area = win->Main();
+            QWidget *seen = area->childAt(area->rect().center());
+            QVERIFY(seen);
+            QVERIFY2(seen == error || error->isAncestorOf(seen), seen->metaObject()->className());
+            QVERIFY(error->link->isVisible());
+            QCOMPARE(error->link->text(), QCoreApplication::translate("MError", "App DL"));
+        }
     }
 
     void picturesStayInsideDataFolder()

@@ -45,6 +45,12 @@ void WMain::Init()
     foot = new WFoot(this);
     logo->raise();
     head->raise();
+    connect(exam, &MExam::Ended, this, [this] {
+        const Held shown = held;
+        held = Held();
+        if (shown.code != 0)
+            Error(shown.code, shown.sub, shown.text);
+    });
 
     initialised = true;
     HideAll();
@@ -94,6 +100,13 @@ void WMain::Started(WMedia *media, int width, int height)
 
 void WMain::Error(int code, int sub, const QString &message)
 {
+    // The learner may not leave an attempt under way, so nothing may cover it either.
+    if (initialised && exam->Running() && code != 0) {
+        held = {code, sub, message};
+        return;
+    }
+    // The start screen lies above the overlays: an error shown under it would go unseen.
+    logo->hide();
     HideAll();
     error->Show(code, sub, message);
 }

@@ -48,6 +48,8 @@ public:
     void Vertical(bool vertical);
 
     MVideo *Surface() const { return video; }
+    // The course picture given to the last Open.
+    const QString &Cover() const { return defaultImage; }
     WLogo *StartScreen() const { return logo; }
 
     WHead *head;
@@ -76,6 +78,8 @@ private:
     int quality = 0;       // vquality when the surface was made
     int idle = 0;          // idle ticks since the last activity
     QString defaultImage;  // the course picture
+    // An error that came while an exam attempt ran: shown when the attempt ends.
+    struct Held { int code = 0, sub = 0; QString text; } held;
     MVideo *video = nullptr;
     WLogo *logo;
     QIcon sideClosedIcon{QStringLiteral(":/img/side.svg")};
