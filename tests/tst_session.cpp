@@ -467,8 +467,8 @@ private slots:
         for (int s = 0; s <= 20; s += 5)
             emit decoder->Playing(s, false);
         // Queued like the engine's reports, which come from its own thread.
-        QMetaObject::invokeMethod(decoder, [this] { emit decoder->Playing(20, false); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(decoder, [this] { emit decoder->Playing(-2, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { emit decoder->Playing(20, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { emit decoder->Playing(-2, false); }, Qt::QueuedConnection);
         win->Start(next);
         QCOMPARE(decoder->starts, (QList<WMedia *>{first, next}));
         const int plays = decoder->plays.size();
