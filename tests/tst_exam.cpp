@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSqlQuery>
@@ -720,10 +721,14 @@ private slots:
     void pageEndClearOfCornerControls()
     {
         QFETCH(bool, full);
-        if (full)
+        if (full) {
             win->showFullScreen();
-        else
+            // Without a window manager the X server leaves the size to the program.
+            win->setGeometry(win->screen()->geometry());
+            QTRY_COMPARE(win->size(), win->screen()->size());
+        } else {
             win->resize(win->minimumSize());
+        }
         QTest::qWait(200);
         WExam *timed = Item(Timed);
         win->Start(timed);

@@ -264,10 +264,14 @@ private slots:
     void examEnd()
     {
         QFETCH(bool, full);
-        if (full)
+        if (full) {
             win->showFullScreen();
-        else
+            // Without a window manager the X server leaves the size to the program.
+            win->setGeometry(win->screen()->geometry());
+            QTRY_COMPARE(win->size(), win->screen()->size());
+        } else {
             win->resize(win->minimumSize());
+        }
         OpenSample();
         auto *quiz = qobject_cast<WExam *>(Item(3));
         QVERIFY(quiz);
@@ -301,6 +305,24 @@ private slots:
         win->Start(Item(4));
         QVERIFY(win->Main()->error->isVisible());
         Shoot(QStringLiteral("error"), 5);
+    }
+
+    // A build the server no longer supports: the start screen gives way to the message and
+    // its download link, and the side bar is gone.
+    void updateRequired()
+    {
+        server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), made.path(),
+                                                     QStringList{QStringLiteral("--update"), QStringLiteral("29-30")});
+        QVERIFY2(server->Port(), server->Log().constData());
+        server->Route();
+        win->CheckUpdate();
+        MError *error = win->Main()->error;
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+        QTRY_VERIFY(win->Side()->isHidden());
+        QWidget *seen = win->Main()->childAt(win->Main()->rect().center());
+        QVERIFY(seen && (seen == error || error->isAncestorOf(seen)));
+        QVERIFY(error->link->isVisible());
+        Shoot(QStringLiteral("update-required"), 2);
     }
 
     void settings()
