@@ -110,7 +110,7 @@ private:
     // is fetched for it and its follow-ups do not run.
     void Image(const QString &name, const std::function<void()> &done, quint64 of);
     void Images(const QJsonArray &items, quint64 of);
-    // The passes of the learner record that the server has not been told of yet.
+    // Whether an exam mark of the open course for this exam still waits in the outbox.
     bool MarkWaiting(const QString &examHex) const;
     void CloseSpan();
     void Orient();
