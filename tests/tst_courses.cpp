@@ -527,10 +527,15 @@ private slots:
 
     void deleteFiles()
     {
+        // Only the course's own files go (its item's media, its picture); once they are gone
+        // the folder is empty and goes too.
         const QString folder = Home("course");
-        Sparse(folder + "/a.dorv", 3145728);
+        Sparse(folder + "/aaaaaaaaaaaaaaaaaaaaaaaa.dorv", 3145728);
         Sparse(folder + "/data/pic.png", 100);
         AddCourse("c", "My COURSE", {}, folder);
+        QSqlQuery named;
+        QVERIFY(named.exec("UPDATE courses SET data = '[{\"_id\": \"aaaaaaaaaaaaaaaaaaaaaaaa\"}]', "
+                           "info = '{\"name\": \"My COURSE\", \"img\": \"pic.png\"}'"));
         win->Side()->Home();
         QCOMPARE(Rows()[0]->size->text(), QString("3MB"));
 
