@@ -123,7 +123,8 @@ bool Win::AddPackage(const QString &file)
             } else {
                 Library::Restore(target, backup);
             }
-            import->deleteLater(); // drops the unpacked folder unless it was installed
+            if (import) // the list's rebuild may have let the question's deleteLater run
+                import->deleteLater(); // drops the unpacked folder unless it was installed
         };
         QSqlQuery exists;
         exists.prepare(QStringLiteral("SELECT 1 FROM courses WHERE lid = ? AND cid = ?"));

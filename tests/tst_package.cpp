@@ -436,8 +436,10 @@ private slots:
         if (!ended.isEmpty())
             QSKIP("the package was unpacked before the test could cancel it");
         QVERIFY(view->Spinner()->Progress() < 1);
-        QVERIFY(view->Bytes()->text().contains(" MB"));
+        QVERIFY(view->Bytes()->text().endsWith(WUnpack::Text(0, 512 << 20).mid(WUnpack::Text(0, 512 << 20).indexOf("512"))));
         QVERIFY(view->Bytes()->text().startsWith(QChar(0x200F)));
+        QDir().mkpath(OSMIRA_SCREENS_DIR);
+        view->grab().save(QStringLiteral(OSMIRA_SCREENS_DIR "/unpack.png"));
         QTest::mouseClick(view->CancelButton(), Qt::LeftButton);
         QVERIFY(ended.wait(30000));
         QCOMPARE(ended[0][0].toInt(), int(PackageImport::Cancelled));
