@@ -14,6 +14,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -36,7 +39,8 @@ Archive Open(const QString &file)
     archive_read_support_filter_bzip2(a.get());
     archive_read_support_filter_xz(a.get());
     archive_read_support_filter_zstd(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(file).constData(), 1 << 20) != ARCHIVE_OK)
+    // Blocks that stay in the processor cache between the read and the write that follows it.
+    if (archive_read_open_filename(a.get(), QFile::encodeName(file).constData(), 64 << 10) != ARCHIVE_OK)
         return Archive();
     return a;
 }
@@ -353,6 +357,11 @@ PackageImport::Problem PackageImport::Extract(const QString &folder, const QHash
             done += json.size();
             continue;
         }
+#ifdef __linux__
+        // The whole size at once: one extent to fill, and a full disk says so before the data.
+        if (it->size > 0 && posix_fallocate(out.handle(), 0, off_t(it->size)) == ENOSPC)
+            return Fail(WriteFailed, name + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(ENOSPC)));
+#endif
         qint64 at = 0;
         for (;;) {
             const void *block = nullptr;

@@ -39,11 +39,16 @@ int main(int argc, char **argv)
     clock.start();
     import.start();
     app.exec();
-    const qint64 ms = clock.elapsed();
     import.wait();
+    // Put in place as "Add Course" does (a rename), so the importer does not drop it at exit.
+    QString backup;
+    if (result == PackageImport::None && Library::Install(import.Folder(), import.Target(), import.Kept(), &backup))
+        Library::Commit(backup);
+    const qint64 ms = clock.elapsed();
     qint64 bytes = 0;
-    for (const QFileInfo &file : QDir(import.Folder()).entryInfoList(QDir::Files | QDir::Hidden))
-        bytes += file.size();
+    if (result == PackageImport::None)
+        for (const QFileInfo &file : QDir(import.Target()).entryInfoList(QDir::Files | QDir::Hidden))
+            bytes += file.size();
     std::printf("result %d\nms %lld\nbytes %lld\nhome %s\n", result, ms, bytes, qPrintable(home.path()));
     if (result != PackageImport::None)
         std::printf("detail %s\n", qPrintable(import.Detail()));
