@@ -67,7 +67,10 @@ public:
 
     // Adds the course package in `folder` to the library, asking before it replaces a course
     // already there; a bad package is explained and adds nothing.
+    // A package file is unpacked into the library's own folder for the course, on a thread of
+    // its own with its progress shown (AddPackage); true there means the work has started.
     bool AddCourse(const QString &folder);
+    bool AddPackage(const QString &file);
 
     // Course pictures: make sure a picture is in the course's "data" folder, then run done.
     void Image(const QString &name, const std::function<void()> &done);

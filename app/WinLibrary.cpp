@@ -2,22 +2,39 @@
 #include "app/Win.h"
 #include "course/CoursePackage.h"
 #include "course/WSide.h"
+#include "library/Library.h"
+#include "library/PackageImport.h"
+#include "library/WUnpack.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace {
-void Tell(QWidget *parent, const QString &message)
+void Tell(QWidget *parent, const QString &message, const QString &detail = QString())
 {
-    (new WDialog(parent))->Button(QCoreApplication::translate("WDialog", "Close"))->Message(message.toHtmlEscaped());
+    // The detail (a file name, a figure) on a line of its own, left to right.
+    (new WDialog(parent))
+        ->Button(QCoreApplication::translate("WDialog", "Close"))
+        ->Message(message.toHtmlEscaped() +
+                  (detail.isEmpty() ? QString()
+                                    : QStringLiteral("<br><span dir='ltr'>") + detail.toHtmlEscaped() +
+                                          QStringLiteral("</span>")));
 }
 }
 
-bool Win::AddCourse(const QString &folder)
+bool Win::AddCourse(const QString &chosen)
 {
+    // A package file, or a package folder chosen directly or through its "course.json".
+    const QFileInfo picked(chosen);
+    if (picked.isFile() && picked.fileName() != QLatin1String("course.json"))
+        return AddPackage(chosen);
+    const QString folder = picked.isFile() ? picked.absolutePath() : chosen;
     const QDir dir(folder);
     CoursePackage package;
     const CoursePackage::Problem problem = folder.isEmpty() ? CoursePackage::NoFile : CoursePackage::Read(dir, &package);
@@ -68,5 +85,64 @@ bool Win::StoreCourse(const CoursePackage &package, const QString &path)
         return false;
     }
     side->Home();
+    return true;
+}
+
+bool Win::AddPackage(const QString &file)
+{
+    if (findChild<PackageImport *>()) // one at a time: both could be unpacking the same course
+        return false;
+    Library::Sweep();
+    auto *import = new PackageImport(file, this);
+    auto *view = new WUnpack(this);
+    connect(import, &PackageImport::Progress, view, &WUnpack::Progress);
+    connect(view, &WUnpack::Cancelled, import, &PackageImport::Cancel, Qt::DirectConnection);
+    connect(import, &PackageImport::Unpacked, this, [this, import, view](int result) {
+        view->done(0);
+        view->deleteLater();
+        import->wait();
+        const auto problem = PackageImport::Problem(result);
+        if (problem != PackageImport::None) {
+            const QString message = problem == PackageImport::NoCourse
+                                        ? CoursePackage::Message(import->PackageProblem())
+                                        : PackageImport::Message(problem);
+            Tell(this, message, import->Detail());
+            import->deleteLater();
+            return;
+        }
+        const CoursePackage package = import->Package();
+        const auto install = [this, import = QPointer<PackageImport>(import), package] {
+            if (!import)
+                return;
+            QString backup;
+            const QString target = import->Target();
+            if (!Library::Install(import->Folder(), target, import->Kept(), &backup)) {
+                Tell(this, PackageImport::Message(PackageImport::WriteFailed), target);
+            } else if (StoreCourse(package, target)) {
+                Library::Commit(backup);
+            } else {
+                Library::Restore(target, backup);
+            }
+            if (import) // the list's rebuild may have let the question's deleteLater run
+                import->deleteLater(); // drops the unpacked folder unless it was installed
+        };
+        QSqlQuery exists;
+        exists.prepare(QStringLiteral("SELECT 1 FROM courses WHERE lid = ? AND cid = ?"));
+        exists.addBindValue(package.lid);
+        exists.addBindValue(package.cid);
+        if (exists.exec() && exists.next()) {
+            auto *ask = new WDialog(this);
+            // However the question closes, an unpacked course not installed is dropped.
+            connect(ask, &QDialog::finished, import, &QObject::deleteLater);
+            ask->Button(QCoreApplication::translate("CoursePackage", "Cancel"))
+                ->Button(tr("Replace Course"), install)
+                ->Message(tr("Course Exists."));
+            return;
+        }
+        install();
+    });
+    view->open();
+    // Started from the event loop, so that whoever asked can listen to it first.
+    QTimer::singleShot(0, import, [import] { import->start(); });
     return true;
 }

@@ -6,9 +6,6 @@
 #include <QRegularExpression>
 
 namespace {
-// Far larger than any real course; a bigger file is not read into memory at all.
-constexpr qint64 MaxSize = 64 * 1024 * 1024;
-
 bool Hex(const QString &text, int digits)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]+$"));
@@ -24,8 +21,15 @@ CoursePackage::Problem CoursePackage::Read(const QDir &folder, CoursePackage *pa
         return NoFile;
     if (file.size() > MaxSize)
         return TooLarge;
+    return Parse(file.readAll(), package);
+}
+
+CoursePackage::Problem CoursePackage::Parse(const QByteArray &bytes, CoursePackage *package)
+{
+    if (bytes.size() > MaxSize)
+        return TooLarge;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return NotJson;
     const QJsonObject root = document.object();

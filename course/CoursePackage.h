@@ -24,5 +24,9 @@ struct CoursePackage
 
     // Reads and checks the package in `folder`; every field is checked before anything is used.
     static Problem Read(const QDir &folder, CoursePackage *package);
+    // The same checks on the bytes of a "course.json" (as read from a package file).
+    static Problem Parse(const QByteArray &bytes, CoursePackage *package);
+    // Larger than any real course's "course.json"; a bigger one is not read at all.
+    static constexpr qint64 MaxSize = 64 * 1024 * 1024;
     static QString Message(Problem problem);
 };

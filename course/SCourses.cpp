@@ -7,6 +7,7 @@
 #include "course/LWrap.h"
 #include "course/WAction.h"
 #include "course/WSide.h"
+#include "library/Library.h"
 
 #include <BuildConfig.h>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,9 +47,13 @@ SCourses::SCourses(Win *window) : win(window)
 
 void SCourses::Add()
 {
-    const QString folder = QFileDialog::getExistingDirectory(window(), tr("Add Course"));
-    if (!folder.isEmpty() && win)
-        win->AddCourse(folder);
+    // A package file, or the "course.json" of a package folder.
+    const QString chosen = QFileDialog::getOpenFileName(
+        window(), tr("Add Course"), QString(),
+        tr("Course Packages") + QStringLiteral(" (*.zip *.tar *.tar.gz *.tgz course.json);;") + tr("All Files") +
+            QStringLiteral(" (*)"));
+    if (!chosen.isEmpty() && win)
+        win->AddCourse(chosen);
 }
 
 namespace {
@@ -274,12 +280,14 @@ void WCourse::Menu(const QPoint &globalPosition)
     add(tr("Change Storage Location"), [this] { ChangeFolder(); });
     add(tr("Delete Files"), [this] {
         const QString folder = path;
-        QPushButton *label = size;
+        const QByteArray l = lid, c = cid;
+        QPointer<QPushButton> label = size;
         (new WDialog(this))
             ->Button(tr("Cancel"))
-            ->Button(tr("Delete Files"), [folder, label] {
-                if (WCourse::RemoveFolder(folder))
-                    label->setText(QStringLiteral("0MB"));
+            ->Button(tr("Delete Files"), [folder, l, c, label] {
+                // The whole folder only when the library made it for this course.
+                if (Library::DeleteFiles(folder, l, c) && label)
+                    label->setText(QStringLiteral("%1MB").arg(WCourse::FolderSize(folder) >> 20));
             })
             ->Message(tr("Delete %1 Files?").arg(name.toHtmlEscaped()));
     });

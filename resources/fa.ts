@@ -50,6 +50,14 @@
 <context>
     <name>SCourses</name>
     <message>
+        <source>Course Packages</source>
+        <translation>بسته‌های دوره</translation>
+    </message>
+    <message>
+        <source>All Files</source>
+        <translation>همهٔ فایل‌ها</translation>
+    </message>
+    <message>
         <source>Add Course</source>
         <translation>افزودن دوره</translation>
     </message>
@@ -512,6 +520,52 @@
     <message>
         <source>Package Too Large.</source>
         <translation>فایل course.json بیش از حد بزرگ است.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
+    </message>
+</context>
+<context>
+    <name>PackageImport</name>
+    <message>
+        <source>Course Add Cancelled.</source>
+        <translation>افزودن دوره لغو شد؛ چیزی به کتابخانه اضافه نشد.</translation>
+    </message>
+    <message>
+        <source>Package Unreadable.</source>
+        <translation>فایل بستهٔ دوره خوانده نشد: ناقص یا خراب است، یا بستهٔ دوره نیست.</translation>
+    </message>
+    <message>
+        <source>Package Unsafe Entry.</source>
+        <translation>این بسته فایلی دارد که بیرون از پوشهٔ دوره نوشته می‌شود یا پیوند یا دستگاه است؛ بسته پذیرفته نشد.</translation>
+    </message>
+    <message>
+        <source>Package No Course.</source>
+        <translation>بستهٔ دوره معتبر نیست.</translation>
+    </message>
+    <message>
+        <source>Package Needs More Space.</source>
+        <translation>فضای خالی دیسک برای باز کردن این بسته کافی نیست.</translation>
+    </message>
+    <message>
+        <source>Library Not Writable.</source>
+        <translation>پوشهٔ کتابخانهٔ دوره‌ها قابل نوشتن نیست.</translation>
+    </message>
+    <message>
+        <source>Package Write Failed.</source>
+        <translation>نوشتن فایل‌های دوره روی دیسک ناموفق بود؛ چیزی به کتابخانه اضافه نشد.</translation>
+    </message>
+</context>
+<context>
+    <name>WUnpack</name>
+    <message>
+        <source>Unpacking Course</source>
+        <translation>در حال باز کردن بستهٔ دوره</translation>
+    </message>
+    <message>
+        <source>%1 MB of %2 MB</source>
+        <translation>%1 مگابایت از %2 مگابایت</translation>
     </message>
     <message>
         <source>Cancel</source>

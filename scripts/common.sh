@@ -9,6 +9,7 @@ PACKAGES=(
   libqt5multimedia5-plugins libqt5opengl5-dev qttools5-dev-tools qttools5-dev
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
   ffmpeg python3 openssl xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
+  libarchive-dev libarchive-tools zip unzip
 )
 
 install_packages() {

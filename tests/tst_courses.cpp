@@ -527,10 +527,15 @@ private slots:
 
     void deleteFiles()
     {
+        // Only the course's own files go (its item's media, its picture); once they are gone
+        // the folder is empty and goes too.
         const QString folder = Home("course");
-        Sparse(folder + "/a.dorv", 3145728);
+        Sparse(folder + "/aaaaaaaaaaaaaaaaaaaaaaaa.dorv", 3145728);
         Sparse(folder + "/data/pic.png", 100);
         AddCourse("c", "My COURSE", {}, folder);
+        QSqlQuery named;
+        QVERIFY(named.exec("UPDATE courses SET data = '[{\"_id\": \"aaaaaaaaaaaaaaaaaaaaaaaa\"}]', "
+                           "info = '{\"name\": \"My COURSE\", \"img\": \"pic.png\"}'"));
         win->Side()->Home();
         QCOMPARE(Rows()[0]->size->text(), QString("3MB"));
 
@@ -551,6 +556,28 @@ private slots:
         }
         QCOMPARE(Rows()[0]->size->text(), QString("0MB"));
         QCOMPARE(Rows().size(), 1); // the course itself stays
+    }
+
+    void deleteFilesKeepsWhatIsNotTheCourses()
+    {
+        // A course added in place in a folder of the learner's: only the course's files go.
+        const QString folder = Home("Downloads");
+        Sparse(folder + "/aaaaaaaaaaaaaaaaaaaaaaaa.dorv", 1000);
+        Sparse(folder + "/aaaaaaaaaaaaaaaaaaaaaaaaL.dorv", 1000);
+        Sparse(folder + "/notes.txt", 10);
+        Sparse(folder + "/data/holiday.png", 10);
+        AddCourse("c", "C", {}, folder);
+        QSqlQuery named;
+        QVERIFY(named.exec("UPDATE courses SET data = '[{\"_id\": \"aaaaaaaaaaaaaaaaaaaaaaaa\"}]'"));
+        win->Side()->Home();
+        Menu(Rows()[0], T("WCourse", "Delete Files"));
+        WDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = Rows()[0]->findChild<WDialog *>()));
+        DialogButton(dialog, T("WCourse", "Delete Files"))->click();
+        QTRY_VERIFY(!QFile::exists(folder + "/aaaaaaaaaaaaaaaaaaaaaaaa.dorv"));
+        QVERIFY(!QFile::exists(folder + "/aaaaaaaaaaaaaaaaaaaaaaaaL.dorv"));
+        QVERIFY(QFile::exists(folder + "/notes.txt"));
+        QVERIFY(QFile::exists(folder + "/data/holiday.png"));
     }
 
     void deleteFilesOfCourseWithoutPath()

@@ -5,6 +5,10 @@ The package is a folder holding course.json, the media files named after their i
 ("<id>.dorv", "<id>L.dorv") and a "data" folder with the pictures. Every file is made with
 ffmpeg from its test sources, so the same command gives the same bytes again.
 
+The same package is also written as one file beside the folder, "<out-folder>.zip", with
+course.json first and the media stored as they are (they are compressed already); the player's
+"Add Course" takes either form.
+
 Usage: make_sample.py <out-folder>
 A folder that already holds a complete package is left alone.
 """
@@ -15,6 +19,7 @@ import os
 import shutil
 import subprocess
 import sys
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONT = os.path.normpath(os.path.join(HERE, "..", "..", "resources", "font", "fb.ttf"))
@@ -235,12 +240,28 @@ def complete(out):
         return False
 
 
+def write_zip(out):
+    """<out>.zip: the package folder as one file, the same bytes on every run."""
+    target = out.rstrip(os.sep) + ".zip"
+    if os.path.isfile(target) and os.path.getmtime(target) >= os.path.getmtime(os.path.join(out, "course.json")):
+        return target
+    names = ["course.json"] + sorted(files_of(json.load(open(os.path.join(out, "course.json"), encoding="utf-8"))))
+    with zipfile.ZipFile(target + ".part", "w", zipfile.ZIP_STORED, allowZip64=True) as z:
+        for name in names:
+            info = zipfile.ZipInfo(name.replace(os.sep, "/"), date_time=(2024, 1, 1, 0, 0, 0))
+            info.external_attr = 0o644 << 16
+            with open(os.path.join(out, name), "rb") as src, z.open(info, "w", force_zip64=True) as dst:
+                shutil.copyfileobj(src, dst, 1 << 20)
+    os.replace(target + ".part", target)
+    return target
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_sample.py <out-folder>")
     out = os.path.abspath(sys.argv[1])
     if complete(out):
-        print("sample course already complete in", out)
+        print("sample course already complete in", out, "and", write_zip(out))
         return
     for tool in ("ffmpeg", "ffprobe"):
         if shutil.which(tool) is None:
@@ -272,7 +293,7 @@ def main():
     if not complete(out):
         sys.exit("make_sample: the package in %s does not check out" % out)
     MADE.done()
-    print("sample course written to", out)
+    print("sample course written to", out, "and", write_zip(out))
 
 
 if __name__ == "__main__":

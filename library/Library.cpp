@@ -1,0 +1,222 @@
+#include "library/Library.h"
+
+#include "course/SCourses.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+const QString Library::Marker = QStringLiteral(".osmira-course");
+
+namespace {
+const QString Parts = QStringLiteral(".part-");
+const QString Olds = QStringLiteral(".old-");
+
+// A name from a course document stays a plain path below "data".
+bool Plain(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')))
+        return false;
+    for (const QString &part : name.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+void Collect(const QJsonArray &items, QStringList *files)
+{
+    static const QRegularExpression id(QStringLiteral("^[0-9a-fA-F]{24}$"));
+    for (const QJsonValue &value : items) {
+        const QJsonObject item = value.toObject();
+        const QString hex = item.value(QStringLiteral("_id")).toString();
+        if (id.match(hex).hasMatch()) {
+            files->append(hex.toLower() + QStringLiteral(".dorv"));
+            files->append(hex.toLower() + QStringLiteral("L.dorv"));
+        }
+        const QString img = item.value(QStringLiteral("img")).toString();
+        if (Plain(img))
+            files->append(QStringLiteral("data/") + img);
+        for (const QJsonValue &name : item.value(QStringLiteral("imgs")).toArray())
+            if (Plain(name.toString()))
+                files->append(QStringLiteral("data/") + name.toString());
+        Collect(item.value(QStringLiteral("items")).toArray(), files);
+    }
+}
+
+QString Canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+}
+
+QString Library::Root()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .absoluteFilePath(QStringLiteral("courses"));
+}
+
+QByteArray Library::MarkerText(const QByteArray &lid, const QByteArray &cid)
+{
+    return lid.toHex() + ' ' + cid.toHex() + '\n';
+}
+
+QString Library::Folder(const QByteArray &lid, const QByteArray &cid)
+{
+    const QDir root(Root());
+    const QString plain = root.absoluteFilePath(QString::fromLatin1(cid.toHex()));
+    if (!QFileInfo::exists(plain) || Owned(plain, lid, cid))
+        return plain;
+    return root.absoluteFilePath(QString::fromLatin1(cid.toHex() + '-' + lid.toHex()));
+}
+
+bool Library::Owned(const QString &path, const QByteArray &lid, const QByteArray &cid)
+{
+    // The place as well as the marker: a folder package could carry a marker of its own.
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir() || folder.isSymLink())
+        return false;
+    const QString canonical = folder.canonicalFilePath();
+    const QString root = Canonical(Root());
+    if (root.isEmpty() || QFileInfo(canonical).path() != root)
+        return false;
+    const QString name = QFileInfo(canonical).fileName();
+    if (name != QString::fromLatin1(cid.toHex()) && name != QString::fromLatin1(cid.toHex() + '-' + lid.toHex()))
+        return false;
+    QFile marker(QDir(canonical).absoluteFilePath(Marker));
+    if (QFileInfo(marker.fileName()).isSymLink() || !marker.open(QIODevice::ReadOnly))
+        return false;
+    return marker.read(256) == MarkerText(lid, cid);
+}
+
+QStringList Library::Files(const QJsonArray &data, const QJsonObject &info)
+{
+    QStringList files;
+    Collect(data, &files);
+    const QString img = info.value(QStringLiteral("img")).toString();
+    if (Plain(img))
+        files.append(QStringLiteral("data/") + img);
+    files.removeDuplicates();
+    return files;
+}
+
+bool Library::DeleteFiles(const QString &path, const QByteArray &lid, const QByteArray &cid)
+{
+    QSqlQuery row;
+    row.prepare(QStringLiteral("SELECT data, info FROM courses WHERE lid = ? AND cid = ?"));
+    row.addBindValue(lid);
+    row.addBindValue(cid);
+    QJsonArray data;
+    QJsonObject info;
+    if (row.exec() && row.next()) {
+        data = QJsonDocument::fromJson(row.value(0).toByteArray()).array();
+        info = QJsonDocument::fromJson(row.value(1).toString().toUtf8()).object();
+    }
+    return RemoveFiles(path, lid, cid, data, info);
+}
+
+bool Library::RemoveFiles(const QString &path, const QByteArray &lid, const QByteArray &cid,
+                          const QJsonArray &data, const QJsonObject &info)
+{
+    if (!WCourse::Removable(path)) {
+        qWarning("Refused to delete the storage folder %s", qUtf8Printable(path));
+        return false;
+    }
+    const QString folder = Canonical(path);
+    if (Owned(folder, lid, cid))
+        return QDir(folder).removeRecursively();
+
+    // Someone else's folder: only what the course names, never through a link.
+    const QDir dir(folder);
+    bool removed = false;
+    for (const QString &name : Files(data, info)) {
+        const QFileInfo file(dir.absoluteFilePath(name));
+        if (file.isSymLink() || !file.isFile())
+            continue;
+        if (QFileInfo(file.path()).canonicalFilePath() != folder &&
+            QFileInfo(file.path()).canonicalFilePath() != Canonical(dir.absoluteFilePath(QStringLiteral("data"))))
+            continue; // a picture name with sub-folders, or a "data" that is a link
+        removed |= QFile::remove(file.absoluteFilePath());
+    }
+    dir.rmdir(QStringLiteral("data")); // only when empty
+    QDir(QFileInfo(folder).path()).rmdir(QFileInfo(folder).fileName());
+    return removed;
+}
+
+bool Library::Install(const QString &unpacked, const QString &target, const QStringList &kept, QString *backup)
+{
+    backup->clear();
+    const QDir from(target), to(unpacked);
+    for (const QString &name : kept) {
+        // A hard link keeps the old folder whole until the swap; a file system without links
+        // gets the file moved instead.
+        const QByteArray source = QFile::encodeName(from.absoluteFilePath(name));
+        const QByteArray destination = QFile::encodeName(to.absoluteFilePath(name));
+        QDir().mkpath(QFileInfo(to.absoluteFilePath(name)).path());
+        if (::link(source.constData(), destination.constData()) != 0 &&
+            !QFile::rename(from.absoluteFilePath(name), to.absoluteFilePath(name)))
+            return false;
+    }
+    QDir root(QFileInfo(target).path());
+    if (QFileInfo::exists(target)) {
+        *backup = root.absoluteFilePath(Olds + QFileInfo(target).fileName());
+        if (QFileInfo::exists(*backup))
+            QDir(*backup).removeRecursively();
+        if (!root.rename(QFileInfo(target).fileName(), QFileInfo(*backup).fileName())) {
+            backup->clear();
+            return false;
+        }
+    }
+    if (!root.rename(QFileInfo(unpacked).fileName(), QFileInfo(target).fileName())) {
+        if (!backup->isEmpty())
+            root.rename(QFileInfo(*backup).fileName(), QFileInfo(target).fileName());
+        backup->clear();
+        return false;
+    }
+    return true;
+}
+
+void Library::Commit(const QString &backup)
+{
+    if (!backup.isEmpty())
+        Discard(backup);
+}
+
+void Library::Restore(const QString &target, const QString &backup)
+{
+    Discard(target);
+    if (!backup.isEmpty())
+        QDir(QFileInfo(target).path()).rename(QFileInfo(backup).fileName(), QFileInfo(target).fileName());
+}
+
+bool Library::Discard(const QString &path)
+{
+    // Only ever inside the library's own root.
+    const QString root = Canonical(Root());
+    const QString folder = Canonical(path);
+    if (root.isEmpty() || folder.isEmpty() || QFileInfo(folder).path() != root)
+        return false;
+    return QDir(folder).removeRecursively();
+}
+
+void Library::Sweep()
+{
+    QDir root(Root());
+    for (const QString &name : root.entryList({Parts + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        Discard(root.absoluteFilePath(name));
+    // A swap cut short between its two renames: the old course goes back in place.
+    for (const QString &name : root.entryList({Olds + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = name.mid(Olds.size());
+        if (!QFileInfo::exists(root.absoluteFilePath(target)))
+            root.rename(name, target);
+        else
+            Discard(root.absoluteFilePath(name));
+    }
+}
