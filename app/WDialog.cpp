@@ -45,7 +45,10 @@ WDialog *WDialog::Button(const QString &caption, const std::function<void()> &ac
 {
     auto *button = new QPushButton(caption, bar);
     buttons->addWidget(button);
+    if (!action && !cancel)
+        cancel = button;
     connect(button, &QPushButton::clicked, this, [this, action] {
+        closing = true;
         close();
         deleteLater();
         if (action)
@@ -66,4 +69,14 @@ void WDialog::Message(const QString &text)
     placeholder = nullptr;
     open();
     setFixedHeight(label->height() + 40);
+}
+
+void WDialog::reject()
+{
+    // Escape and a window close never skip the buttons: they press the one that only
+    // dismisses, and without one the dialog stays open.
+    if (!closing && cancel)
+        cancel->click();
+    if (closing && isVisible())
+        QDialog::reject();
 }

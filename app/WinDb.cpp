@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -64,8 +65,28 @@ void Import(const QDir &dir)
         dv4.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("dv4"));
-    if (opened)
-        QFile::rename(old, dir.absoluteFilePath(QStringLiteral("dv4.db")));
+    if (!opened)
+        return;
+    // The first free name: an earlier "dv4.db" must not leave "dv.db" in place to be imported
+    // again at every start, bringing back the courses the learner has deleted since.
+    for (int n = 0; n < 1000; ++n) {
+        const QString aside = n ? QStringLiteral("dv4-%1.db").arg(n) : QStringLiteral("dv4.db");
+        const QString target = dir.absoluteFilePath(aside);
+        if (!QFileInfo(target).isSymLink() && QFile::rename(old, target))
+            return;
+    }
+}
+
+// Per-course data that the course rows have no columns for. A library of another version is
+// used as it stands: it gets the table for this session only, unless it has a usable one.
+void Extras(bool temporary)
+{
+    if (temporary && QSqlQuery().exec(QStringLiteral("SELECT lid, cid, token, stamp, ckey, learner, dltoken "
+                                                     "FROM course_extras LIMIT 0")))
+        return;
+    QSqlQuery(QStringLiteral("CREATE %1TABLE IF NOT EXISTS course_extras (lid BLOB, cid BLOB, token BLOB, "
+                             "stamp BLOB, ckey TEXT, learner TEXT, dltoken TEXT, PRIMARY KEY (lid, cid))")
+                  .arg(temporary ? QStringLiteral("TEMP ") : QString()));
 }
 }
 
@@ -96,12 +117,11 @@ bool Win::InitDb()
         for (const char *statement : Schema)
             QSqlQuery(QString::fromLatin1(statement)); // a table that already exists stays as it is
     } else if (version != 1) {
-        return true; // a newer layout: use it unchanged
+        Extras(true); // another layout: its file stays unchanged, and no import
+        return true;
     }
     Import(dir);
-    // Per-course data that the course rows have no columns for.
-    QSqlQuery(QStringLiteral("CREATE TABLE IF NOT EXISTS course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, "
-                             "ckey TEXT, learner TEXT, dltoken TEXT, PRIMARY KEY (lid, cid))"));
+    Extras(false);
     return true;
 }
 
@@ -110,8 +130,13 @@ bool Win::DbError(const QSqlError &error)
     if (error.type() == QSqlError::NoError)
         return false;
     dbError = error;
-    (new WDialog(this))
-        ->Button(tr("Reset APP"), &Configs::Reset)
+    // One dialog says it: at start-up the set-up and the course list meet the same fault.
+    const WDialog *shown = findChild<WDialog *>(QStringLiteral("DbError"), Qt::FindDirectChildrenOnly);
+    if (shown && shown->isVisible())
+        return true;
+    auto *dialog = new WDialog(this);
+    dialog->setObjectName(QStringLiteral("DbError"));
+    dialog->Button(tr("Reset APP"), &Configs::Reset)
         ->Message(QStringLiteral("<div>") + tr("DB %1 Error.").arg(int(error.type())) + QStringLiteral("</div></div>") +
                   error.text() + QStringLiteral("</div>"));
     return true;

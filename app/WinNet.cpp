@@ -5,6 +5,7 @@
 #include <BuildConfig.h>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -13,6 +14,29 @@
 #include <QVariant>
 
 using namespace CourseServer;
+
+namespace {
+// Where a fetched picture really lands, following links as the write itself would, or empty
+// when that leaves the course's own "data" folder: a link inside the folder must not turn a
+// picture into a write elsewhere. The folder that would hold the file must exist already.
+QString PictureTarget(const QDir &storage, const QString &file)
+{
+    const QString root = QFileInfo(storage.absolutePath()).canonicalFilePath();
+    if (root.isEmpty())
+        return QString();
+    QFileInfo target(file);
+    for (int depth = 0; target.isSymLink(); ++depth) {
+        if (depth == 32)
+            return QString(); // a loop of links
+        target.setFile(target.symLinkTarget());
+    }
+    const QString folder = target.absoluteDir().canonicalPath();
+    const QString data = root + QStringLiteral("/data");
+    if (folder.isEmpty() || (folder != data && !folder.startsWith(data + QLatin1Char('/'))))
+        return QString();
+    return folder + QLatin1Char('/') + target.fileName();
+}
+}
 
 void Win::Upload(int code, QByteArray body, bool storeOnly)
 {
@@ -121,11 +145,14 @@ void Win::Image(const QString &name, const std::function<void()> &done, quint64 
         return;
     }
     QNetworkReply *reply = network->get(GetRequest(PictureAddress(name)));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, done, of] {
+    const QDir course = storage;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, course, done, of] {
         const int status = Status(reply);
-        if (!Failed(reply) && status >= 200 && status < 300) {
+        // Resolved when the picture is here, so a link made meanwhile counts too.
+        const QString target = PictureTarget(course, file);
+        if (!Failed(reply) && status >= 200 && status < 300 && !target.isEmpty()) {
             // Written whole or not at all, so a broken transfer never leaves half a picture.
-            QSaveFile out(file);
+            QSaveFile out(target);
             if (out.open(QIODevice::WriteOnly)) {
                 out.write(reply->readAll());
                 out.commit();

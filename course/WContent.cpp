@@ -8,6 +8,7 @@
 #include "course/WSegment.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QHBoxLayout>
 #include <QGraphicsOpacityEffect>
@@ -85,15 +86,21 @@ bool HasVisibleText(const QString &html)
 
 namespace {
 
+// Minutes as seconds, held at the ends of int: any number a course document can carry fits.
+int MinutesToSeconds(int minutes)
+{
+    return int(qBound<qint64>(INT_MIN, qint64(minutes) * 60, INT_MAX));
+}
+
 int Seconds(const QJsonObject &item, WContent::TYPE kind)
 {
     switch (kind) {
     case WContent::MEDIA:
         return item.value(QLatin1String("time")).toInt() / 1000;
     case WContent::TEXT:
-        return item.value(QLatin1String("time")).toInt() * 60;
+        return MinutesToSeconds(item.value(QLatin1String("time")).toInt());
     case WContent::EXAM:
-        return item.value(QLatin1String("exam")).toObject().value(QLatin1String("time")).toInt() * 60;
+        return MinutesToSeconds(item.value(QLatin1String("exam")).toObject().value(QLatin1String("time")).toInt());
     }
     return 0;
 }

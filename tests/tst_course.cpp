@@ -219,6 +219,13 @@ void TstCourse::durations_data()
                                  << "30:00";
     QTest::newRow("exam time at the top level is not its limit")
         << Item("exm", "e", {{"time", 30}}) << 0 << "-";
+    // Minutes whose seconds pass the int range are held at its end: wrapped around, 71582789
+    // minutes would read as 44 seconds.
+    QTest::newRow("text minutes beyond int seconds") << Item("txt", "t", {{"time", 71582789}}) << INT_MAX << "";
+    QTest::newRow("text minutes below int seconds") << Item("txt", "t", {{"time", -71582789}}) << INT_MIN << "";
+    QTest::newRow("text at the largest int") << Item("txt", "t", {{"time", INT_MAX}}) << INT_MAX << "";
+    QTest::newRow("exam minutes beyond int seconds")
+        << Item("exm", "e", {{"exam", QJsonObject{{"time", 71582789}}}}) << 71582789 << "";
 }
 
 void TstCourse::durations()

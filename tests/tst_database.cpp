@@ -2,6 +2,9 @@
 #include "app/Main.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "course/SCourse.h"
+#include "course/SCourses.h"
+#include "course/WSide.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -164,6 +167,102 @@ private slots:
         QCOMPARE(Rows(db, "SELECT name FROM sqlite_master"), (QList<QStringList>{{"configs"}, {"sqlite_autoindex_configs_1"}}));
     }
 
+    // The old file moves aside under a free name whatever is already there, so courses the
+    // learner deletes afterwards never come back from it.
+    void importRunsOnceWhateverNamesExist_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("aside");
+        QTest::newRow("dv4.db taken") << QStringList{"dv4.db"} << "dv4-1.db";
+        QTest::newRow("dv4.db and dv4-1.db taken") << QStringList{"dv4.db", "dv4-1.db"} << "dv4-2.db";
+    }
+
+    void importRunsOnceWhateverNamesExist()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, aside);
+        MakeOld();
+        for (const QString &name : present) {
+            QFile f(box->Path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        Start();
+        const QString db = box->Path("dv5.db");
+        QCOMPARE(Rows(db, "SELECT count(*) FROM courses"), (QList<QStringList>{{"2"}}));
+        QVERIFY(!QFile::exists(box->Path("dv.db")));
+        QCOMPARE(Rows(box->Path(aside), "SELECT count(*) FROM courses"), (QList<QStringList>{{"2"}}));
+        for (const QString &name : present) { // earlier files keep what they hold
+            QFile f(box->Path(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), name.toUtf8());
+        }
+
+        Exec(db, {"DELETE FROM courses"});
+        Start();
+        Start();
+        QCOMPARE(Rows(db, "SELECT count(*) FROM courses"), (QList<QStringList>{{"0"}}));
+    }
+
+    // A library laid down by another version is used as it stands: its courses are listed and
+    // open (with no extras of ours), no table is added or changed, and no reset is offered.
+    void otherVersionServesItsCourses_data()
+    {
+        QTest::addColumn<QString>("extras"); // its own "course_extras", if it has one
+        QTest::newRow("without course_extras") << QString();
+        QTest::newRow("with a course_extras of its own shape")
+            << "CREATE TABLE course_extras (lid BLOB, cid BLOB, other TEXT)";
+    }
+
+    void otherVersionServesItsCourses()
+    {
+        QFETCH(QString, extras);
+        QDir().mkpath(box->DataDir());
+        const QString db = box->Path("dv5.db");
+        const QString folder = box->Path("course");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList statements{
+            "CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
+            "last INTEGER, later TEXT, PRIMARY KEY (lid, cid))",
+            "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low INTEGER, "
+            "size INTEGER, name TEXT)",
+            "CREATE TABLE uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB)",
+            "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))",
+            "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)",
+            "INSERT INTO configs (key, val) VALUES ('ver', '2')",
+            "INSERT INTO courses (lid, cid, data, info, path) VALUES (x'0a0b', x'0c0d', "
+            "'[{\"_id\":\"aaaaaaaaaaaaaaaaaaaaaaa1\",\"type\":\"txt\",\"stat\":1,\"name\":\"page\"}]', "
+            "'{\"name\":\"Later\"}', '" + folder + "')"};
+        if (!extras.isEmpty())
+            statements << extras;
+        Exec(db, statements);
+        const QString schemaSql = "SELECT type, name, sql FROM sqlite_master ORDER BY name";
+        const auto schema = Rows(db, schemaSql);
+
+        const auto dialogs = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<WDialog *>(w) && w->isVisible();
+            return n;
+        };
+        auto *decoder = new Test::FakeDecoder;
+        auto *win = new Win(decoder);
+        const auto rows = win->Side()->Courses()->content->findChildren<WCourse *>();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]->nameLabel->text(), QStringLiteral("Later"));
+        QCOMPARE(dialogs(), 0);
+
+        win->Course(QByteArray::fromHex("0a0b"), QByteArray::fromHex("0c0d"));
+        QTRY_COMPARE_WITH_TIMEOUT(decoder->opened.size(), 1, 30000); // no server: the stored course
+        QCOMPARE(win->Side()->Contents()->Contents().size(), 1);
+        QCOMPARE(dialogs(), 0);
+        delete win;
+        Test::EndProgram();
+
+        QCOMPARE(Rows(db, schemaSql), schema);
+        QCOMPARE(Rows(db, "SELECT key, val FROM configs"), (QList<QStringList>{{"ver", "2"}}));
+    }
+
     void brokenOldFileStaysForNextStart()
     {
         QDir().mkpath(box->DataDir());
@@ -202,11 +301,23 @@ private slots:
         Configs::Restart = [&] { ++restarts; };
 
         auto *win = new Win(new Test::FakeDecoder);
+        QTest::qWait(100);
+        // The set-up and the course list meet the same fault; the learner sees it once.
         WDialog *dialog = nullptr;
+        int shown = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<WDialog *>(w))
+            if (auto *d = qobject_cast<WDialog *>(w)) {
                 dialog = d;
+                shown += d->isVisible();
+            }
         QVERIFY(dialog);
+        QCOMPARE(shown, 1);
+        // The reset is the only way on: neither Escape nor a window close dismisses it.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog->close());
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(restarts, 0);
         const auto buttons = dialog->findChildren<QPushButton *>();
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons[0]->text(), QStringLiteral("Reset APP"));
@@ -231,10 +342,11 @@ private slots:
     {
         MakeOld();
         Start();
-        QFile(box->Path("dv4.db")).copy(box->Path("dv.db"));
         int restarts = 0;
         Configs::Restart = [&] { ++restarts; };
         auto *win = new Win(new Test::FakeDecoder);
+        // An older file put back while the program runs: not the reset's to remove.
+        QVERIFY(QFile(box->Path("dv4.db")).copy(box->Path("dv.db")));
         Configs::Reset();
         QCOMPARE(restarts, 1);
         QVERIFY(!QFile::exists(box->Path("dv5.db")));

@@ -66,6 +66,52 @@ private slots:
         QTRY_VERIFY(dialog.isNull());
     }
 
+    // Escape and a window close act as the button that only dismisses (Cancel, Close) and never
+    // run an action; a dialog whose every button acts stays open until one is pressed.
+    void escapeActsAsCancel_data()
+    {
+        QTest::addColumn<QStringList>("buttons"); // a leading "!" marks a button with an action
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("cancel and action") << QStringList{"Cancel", "!Delete"} << true;
+        QTest::newRow("close alone") << QStringList{"Close"} << true;
+        QTest::newRow("action alone") << QStringList{"!Reset"} << false;
+        QTest::newRow("two actions") << QStringList{"!Copy", "!Open"} << false;
+    }
+
+    void escapeActsAsCancel()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, closes);
+        for (const bool byEscape : {true, false}) {
+            QStringList ran;
+            QPointer<WDialog> dialog = new WDialog(parent.get());
+            for (const QString &button : buttons) {
+                if (button.startsWith('!'))
+                    dialog->Button(button.mid(1), [&ran, button] { ran << button; });
+                else
+                    dialog->Button(button);
+            }
+            dialog->Message(QStringLiteral("Sure?"));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            if (byEscape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                dialog->close();
+            QCoreApplication::processEvents();
+            QVERIFY(ran.isEmpty());
+            if (closes) {
+                QTRY_VERIFY(dialog.isNull()); // gone, as after a press of its button
+            } else {
+                QTest::qWait(50);
+                QVERIFY(dialog);
+                QVERIFY(dialog->isVisible());
+                dialog->findChild<QPushButton *>()->click(); // its buttons still work
+                QCOMPARE(ran, QStringList{buttons[0]});
+                QTRY_VERIFY(dialog.isNull());
+            }
+        }
+    }
+
     // The message sits in a division and the dialog grows with it, so a long message is
     // never cut; the dialog is centred on its parent window and modal to it.
     void messageShapesDialog()

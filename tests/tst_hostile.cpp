@@ -230,6 +230,50 @@ private slots:
         }
     }
 
+    // Links inside the course folder: a fetched picture is written where the link really leads
+    // only when that is still inside the course's "data" folder; otherwise nothing is written.
+    void pictureLinksStayInside_data()
+    {
+        QTest::addColumn<QString>("link");    // made inside the course folder
+        QTest::addColumn<QString>("target");  // what it points at; "@" stands for the folder beside the course
+        QTest::addColumn<QString>("picture"); // the name the course document gives
+        QTest::addColumn<QString>("written"); // inside the course folder; empty: nothing
+        QTest::newRow("dangling link to a file outside") << "data/a.png" << "@/out.png" << "a.png" << "";
+        QTest::newRow("relative dangling link out") << "data/a.png" << "../../out.png" << "a.png" << "";
+        QTest::newRow("link to a folder outside") << "data/sub" << "@/" << "sub/b.png" << "";
+        QTest::newRow("data folder itself outside") << "data" << "@/" << "c.png" << "";
+        QTest::newRow("link loop") << "data/loop.png" << "loop.png" << "loop.png" << "";
+        QTest::newRow("link within data is followed") << "data/alias" << "real" << "alias/d.png" << "data/real/d.png";
+    }
+
+    void pictureLinksStayInside()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(QString, picture);
+        QFETCH(QString, written);
+        const QString beside = root->filePath("beside");
+        QVERIFY(QDir().mkpath(beside));
+        QVERIFY(QDir(folder).mkpath("data/real"));
+        if (link == "data")
+            QVERIFY(QDir(folder).rmdir("data/real") && QDir(folder).rmdir("data"));
+        QVERIFY(QFile::link(QString(target).replace('@', beside), QDir(folder).filePath(link)));
+        const QMap<QString, QByteArray> before = Tree(root->path(), QDir(folder).filePath("data"));
+
+        Course({{"name", "c"}, {"img", picture}}, QJsonArray());
+        QVERIFY(Open());
+        QVERIFY(Gets("/img/") >= 1); // asked for, and refused only when it is to be written
+        win->Close(0, 0, QString());
+
+        QCOMPARE(Tree(root->path(), QDir(folder).filePath("data")), before);
+        QVERIFY(QFileInfo(QDir(folder).filePath(link)).isSymLink());
+        if (!written.isEmpty()) {
+            QFile file(QDir(folder).filePath(written));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("PWNED"));
+        }
+    }
+
     // Numbers out of range or of the wrong type, elements that are no objects, deep nesting
     // and megabytes of text: the course opens, every item starts and the search runs.
     void oddValuesDoNotCrash()
