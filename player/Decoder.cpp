@@ -644,7 +644,8 @@ int Decoder::ReadAt(uint8_t *buffer, int size)
                 return seekPending ? AVERROR(EAGAIN) : AVERROR_EOF;
         }
         // Playback moves on: the overlay goes. A picture would hide it too, but sound has none.
-        if (shown)
+        // (While the item opens, Started hides it.)
+        if (shown && started)
             emit Loading(1, QString());
         if (seekPending)
             return AVERROR(EAGAIN);
