@@ -2,8 +2,10 @@
 
 #include "downloads/SDownloads.h"
 #include "player/ContentHost.h"
+#include "player/MediaFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -39,6 +41,8 @@ SDownloader::~SDownloader()
             reply = nullptr;
             delete manager;
             manager = nullptr;
+            if (file->isOpen())
+                Close();
             delete file;
             file = nullptr;
         },
@@ -99,24 +103,27 @@ void SDownloader::Begin(const QString &localPath, const QString &where, qint64 b
     writeError = 0;
     address = where;
     file->setFileName(localPath);
+    size = bytes;
+    // A playback session writes this file itself: the row waits until the session is over.
+    if (!MediaFiles::Take(localPath, MediaFiles::Worker)) {
+        present = QFileInfo(localPath).size();
+        busy = false;
+        return Report(Progress(), -1, 0);
+    }
     // Unbuffered: a failed write shows at once, and what reached the disk is what we count.
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         const int sub = int(file->error());
-        file->close();
-        busy = false;
+        Close();
         return Report(0, 2, sub);
     }
-    size = bytes;
     present = file->size();
     if (present >= size) {
-        file->close();
-        busy = false;
+        Close();
         return Report(1.0, 0, 0);
     }
     if (!file->seek(present)) {
         const int sub = int(file->error());
-        file->close();
-        busy = false;
+        Close();
         return Report(Progress(), 2, sub);
     }
     const QStorageInfo volume(localPath);
@@ -124,9 +131,15 @@ void SDownloader::Begin(const QString &localPath, const QString &where, qint64 b
         Report(Progress(), 0, 0);
         return Download(ContentHost::Format, 0, 0);
     }
-    file->close();
-    busy = false;
+    Close();
     Report(Progress(), 1, 0);
+}
+
+void SDownloader::Close()
+{
+    file->close();
+    MediaFiles::Release(file->fileName(), MediaFiles::Worker);
+    busy = false;
 }
 
 void SDownloader::Download(int version, int host, int retry)
@@ -233,7 +246,6 @@ void SDownloader::End()
     const double progress = Progress();
     // Seeking past a failed write clears the file's error; the one noted then still counts.
     const int sub = file->error() != QFileDevice::NoError ? int(file->error()) : error == 3 ? writeError : 0;
-    file->close();
-    busy = false;
+    Close();
     Report(progress, error, sub);
 }

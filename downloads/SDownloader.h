@@ -50,6 +50,8 @@ private:
     void Finish(QNetworkReply *reply, int version, int host, int retry, qint64 before);
     void Hold(int steps, int version, int host, int retry);
     void End();
+    // Closes the file, lets go of it and clears busy.
+    void Close();
     void Report(double progress, int code, int sub);
     double Progress() const;
 

@@ -4,6 +4,7 @@
 #include "course/LElide.h"
 #include "downloads/SDownloader.h"
 #include "downloads/WDownload.h"
+#include "player/MediaFiles.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>
@@ -81,6 +82,11 @@ SDownloads::SDownloads()
     // The window's edges are whole hours: a second of slack costs nothing and sleeps less.
     timer->setTimerType(Qt::VeryCoarseTimer);
     connect(timer, &QTimer::timeout, this, &SDownloads::Schedule);
+    // A row skipped while its item played may download now.
+    connect(MediaFiles::Instance(), &MediaFiles::Released, this, [this](const QString &, int holder) {
+        if (holder == MediaFiles::Playback)
+            Next();
+    });
 }
 
 SDownloads::~SDownloads()
@@ -187,6 +193,11 @@ void SDownloads::Next()
 
         const QString file = QString::fromLatin1(row->mid.toHex()) + (row->low == 1 ? QStringLiteral("L") : QString())
                              + QStringLiteral(".dorv");
+        // The item plays and its session fetches the file itself; the row waits for its end.
+        if (MediaFiles::HeldBy(QDir(folder).filePath(file)) == MediaFiles::Playback) {
+            current = nullptr;
+            continue;
+        }
         const QString address = QString::fromLatin1(Build::ContentDomain) + QString::fromLatin1(row->lid.toHex())
                                 + QLatin1Char('/') + key + QLatin1Char('/') + QString::fromLatin1(row->cid.toHex())
                                 + QLatin1Char('/') + file;

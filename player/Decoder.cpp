@@ -3,6 +3,7 @@
 #include "app/Configs.h"
 #include "course/WMedia.h"
 #include "player/Downloader.h"
+#include "player/MediaFiles.h"
 #include "player/Player.h"
 #include "platform/Memory.h"
 
@@ -223,6 +224,17 @@ void Decoder::START(const Item &item, int resume)
             path = downloadPath;
         }
         file.setFileName(dir.absoluteFilePath(name + QLatin1String(".dorv")));
+        // The download list's worker may not have let go of this file yet: two writers would
+        // each append at the end they counted.
+        Reports waiting;
+        while (!MediaFiles::Take(file.fileName(), MediaFiles::Playback)) {
+            if (stop)
+                throw EX(0, 0);
+            if (waiting.Due())
+                emit Loading(0, QString());
+            msleep(WaitStep);
+        }
+        taken = file.fileName();
         // Unbuffered: every write reaches the file at once, so a full disk fails the chunk
         // that caused it and the bytes counted present are the bytes on disk.
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
@@ -283,6 +295,9 @@ void Decoder::Teardown()
         QMutexLocker hold(&downloader->lock);
         file.close();
     }
+    if (!taken.isEmpty())
+        MediaFiles::Release(taken, MediaFiles::Playback);
+    taken.clear();
 
     started = false;
     scaled = false;
@@ -399,6 +414,10 @@ void Decoder::Decode()
     while (!stop) {
         if (seekPending) {
             const int64_t second = qMax(0, target.load());
+            // Taken before the seek: the demuxer's reads during it wait for data not yet
+            // downloaded, and give way only to a newer request.
+            seekPending = false;
+            seeking = true;
             if (videoStream) {
                 int64_t ts = second * videoBase[1] / videoBase[0];
                 if (videoStream->duration != AV_NOPTS_VALUE)
@@ -419,12 +438,13 @@ void Decoder::Decode()
             if (audioCodec)
                 avcodec_flush_buffers(audioCodec.get());
             avformat_flush(format.get());
-            avio_flush(format->pb);
+            // The input's buffer is kept: a demuxer that reads on from where its seek put it
+            // (Matroska) may have been put inside it, and dropping it would move that place.
             // A read interrupted for this seek left its error on the input context.
             format->pb->error = 0;
             format->pb->eof_reached = 0;
             pictures = 0;
-            seekPending = false;
+            seeking = false;
             afterSeek = true;
             Raise();
         }
@@ -591,6 +611,11 @@ int Decoder::Read(void *opaque, uint8_t *buffer, int size)
 
 int Decoder::ReadAt(uint8_t *buffer, int size)
 {
+    // A demuxer that looks for its index at the end of a file still coming (Matroska's cues)
+    // finds nothing there yet and seeks by the data it has read; waiting for the whole file
+    // would hold every seek until the download ends.
+    if (seeking && readPos > downloader->Present())
+        return AVERROR_EOF;
     if (downloader->Present() - readPos <= IOBuffer - 1) {
         /* a stall shows only once everything decoded so far has been presented */
         while (player->running && !stop && player->Queued() > 0)
@@ -603,18 +628,25 @@ int Decoder::ReadAt(uint8_t *buffer, int size)
         qint64 need = qMax<qint64>(readPos - base, 0) + qint64(megabytes) * 1048576;
         need = qMin(need, fileSize - base);
         Reports reports;
+        bool shown = false;
         while (!seekPending) {
             const qint64 covered = downloader->Present() - base;
             if (covered >= need)
                 break;
             if (const int code = downloader->Error())
                 throw EX(code, downloader->FileError());
-            if (reports.Due())
+            if (reports.Due()) {
                 emit Loading(qBound(0.0, double(covered) / double(need), 1.0), downloader->Message());
+                shown = true;
+            }
             msleep(WaitStep);
             if (stop)
                 return seekPending ? AVERROR(EAGAIN) : AVERROR_EOF;
         }
+        // Playback moves on: the overlay goes. A picture would hide it too, but sound has none.
+        // (While the item opens, Started hides it.)
+        if (shown && started)
+            emit Loading(1, QString());
         if (seekPending)
             return AVERROR(EAGAIN);
     }
@@ -667,20 +699,27 @@ void Decoder::Raise()
 int Decoder::DownloadedSeconds()
 {
     const qint64 have = downloader->Present();
+    if (have >= fileSize)
+        return duration;
     const int n = int(index.size());
-    if (have < fileSize && cursor < n) {
-        int i = cursor;
-        while (i < n && index[size_t(i)].first < have)
-            ++i;
-        if (i < n) {
-            const int before = i - 1;
-            cursor = qMax(before, 0);
-            if (before < 0)
-                return 0;
-            return int(qMax<qint64>(index[size_t(before)].second, 0) * indexBase[0] / indexBase[1]);
-        }
-    }
-    return duration;
+    const auto seconds = [this](size_t entry) {
+        return double(qMax<qint64>(index[entry].second, 0)) * indexBase[0] / indexBase[1];
+    };
+    int i = cursor;
+    while (i < n && index[size_t(i)].first < have)
+        ++i;
+    cursor = qMax(i - 1, 0);
+    if (i < n)
+        return i == 0 ? 0 : int(seconds(size_t(i - 1)));
+    // Past the last entry known. An index may stop short of the end: Matroska reads its cues
+    // from the end of the file only at its first seek, and until then knows only the entries
+    // of the data it probed. Beyond it, the bytes present tell how far the file reaches.
+    const qint64 fromByte = n ? index.back().first : 0;
+    const double fromSecond = n ? seconds(size_t(n - 1)) : 0;
+    if (duration <= fromSecond || fileSize <= fromByte)
+        return int(fromSecond);
+    const double share = double(have - fromByte) / double(fileSize - fromByte);
+    return int(fromSecond + (duration - fromSecond) * share);
 }
 
 void Decoder::DownloadedNow()

@@ -220,6 +220,8 @@ protected:
     int audioBase[2] = {0, 1}; // time base numerator, denominator
     int videoBase[2] = {0, 1};
     bool failed = false; // a callback recorded `failure`
+    bool seeking = false; // the demuxer reads for a seek
+    QString taken; // the media file this session holds against the download worker
     EX failure{0, 0};
 
     // --- protected by openLock (written by Open, read when a session begins)

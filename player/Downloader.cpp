@@ -60,6 +60,7 @@ bool Downloader::Start(const QString &name, qint64 bytes, int mask)
     error = 0;
     fileError = 0;
     requests = 0;
+    restarted.clear();
     stopping = false;
     ready = false;
     Say(QString());
@@ -156,6 +157,7 @@ void Downloader::Chunk(QNetworkReply *r)
             return;
         }
         ready = true;
+        restarted.clear();
         decoder->DownloadedNow();
     }
     if (present >= size && r->isRunning())
@@ -197,7 +199,13 @@ void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int
         }
         if (!emptied)
             return Fail(13);
-        return Download();
+        // A host may ask once to start over; one that keeps asking is in trouble and gets
+        // the pauses of any other failure, or every player would hammer it.
+        if (!restarted.contains(base)) {
+            restarted.insert(base);
+            return Download();
+        }
+        break;
     }
     case ContentHost::Verdict::Fail:
         return Fail(status);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -72,6 +73,7 @@ private:
     qint64 size = 0;
     int requests = 0;
     QList<int> hosts; // usable host pairs, shuffled
+    QSet<QString> restarted; // hosts that answered 500 since data last arrived
     QString path;
     QString requestPath;
 

@@ -423,20 +423,24 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("error");
-        QTest::newRow("404") << 0 << int(QNetworkReply::ContentNotFoundError);
-        QTest::newRow("connection closed") << 1 << int(QNetworkReply::RemoteHostClosedError);
+        QTest::addColumn<int>("atOnce"); // requests followed by the next one without a pause
+        QTest::newRow("404") << 0 << int(QNetworkReply::ContentNotFoundError) << 0;
+        QTest::newRow("connection closed") << 1 << int(QNetworkReply::RemoteHostClosedError) << 0;
         // Qt gives up on an answer that is no HTTP as on a closed connection.
-        QTest::newRow("garbage") << 2 << int(QNetworkReply::RemoteHostClosedError);
+        QTest::newRow("garbage") << 2 << int(QNetworkReply::RemoteHostClosedError) << 0;
+        // Each host's first 500 starts over at once; a host that says it again is in trouble.
+        QTest::newRow("500 again and again") << 3 << int(QNetworkReply::InternalServerError) << 2;
     }
 
     void backoffThenMessage()
     {
         QFETCH(int, kind);
         QFETCH(int, error);
+        QFETCH(int, atOnce);
         auto clock = std::make_shared<Clock>();
         server->Handle([clock, kind](const Request &request) {
             clock->Mark(request);
-            Response response(404);
+            Response response(kind == 3 ? 500 : 404);
             if (kind == 1)
                 response.raw = QByteArray();
             else if (kind == 2)
@@ -453,7 +457,7 @@ private slots:
         const QList<qint64> times = clock->Times();
         QVERIFY2(times.size() == 10 || times.size() == 11, qPrintable(QString::number(times.size())));
         // Waits of 100 ms growing by 100 ms every two requests.
-        for (int i = 1; i < 10; ++i) {
+        for (int i = 1 + atOnce; i < 10; ++i) {
             const qint64 least = 50 * ContentHost::BackoffSteps(i, 1) * 9 / 10;
             QVERIFY2(times[i] - times[i - 1] >= least,
                      qPrintable(QStringLiteral("gap %1: %2 < %3").arg(i).arg(times[i] - times[i - 1]).arg(least)));
@@ -589,6 +593,112 @@ private slots:
             QVERIFY(seconds[i] > seconds[i - 1]);
         QCOMPARE(s->decoder.Downloaded(), 8);
         QVERIFY(Holds(s->Target(), big));
+    }
+
+    // A sound lesson that ran out of data: once the data flows again the loading overlay is
+    // told to go, as no picture will hide it, and nothing shows it again.
+    void stallOfSoundEnds()
+    {
+        QVERIFY(Make(media.filePath("sound.mov"),
+                     Tone() + QStringList{"-c:a", "pcm_s16le"} + Seconds(5) + FastStart));
+        const QByteArray sound = Read(media.filePath("sound.mov"));
+        auto flowing = std::make_shared<std::atomic<bool>>(false);
+        server->Handle([sound, flowing](const Request &request) {
+            for (int i = 0; i < 3000 && !*flowing; ++i)
+                QThread::msleep(10);
+            return Response::FileFrom(sound, request);
+        });
+        // Two reads' worth present: the third read waits, a second or so into the lesson.
+        auto s = Begin(sound.left(300000), sound.size(), 1, 5000);
+        s->Start();
+        QVERIFY(s->rec->Wait(R::Started));
+        const int started = s->rec->Find(R::Started);
+        QVERIFY(s->rec->Wait(R::Loading, nullptr, 10000, started));
+        const int stalled = s->rec->Find(R::Loading, nullptr, started);
+        QVERIFY(s->rec->events[stalled].fraction < 1);
+
+        *flowing = true;
+        const auto gone = [](const R::Event &e) { return e.fraction >= 1; };
+        QVERIFY(s->rec->Wait(R::Loading, gone, 10000, stalled));
+        const int hidden = s->rec->Find(R::Loading, gone, stalled);
+        QVERIFY(s->rec->Wait(R::Playing, IsEnd, 15000, hidden));
+        QCOMPARE(s->rec->Find(R::Loading, [](const R::Event &e) { return e.fraction < 1; }, hidden), -1);
+        QVERIFY(s->rec->Find(R::Playing, [](const R::Event &e) { return e.a >= 3; }, hidden) >= 0);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    // A partial Matroska file knows only the index entries of the data probed at the start
+    // (its cues are at the end): its downloaded part is judged from the bytes on disk, and a
+    // seek waits for data not yet there (Matroska also reads on to the next cluster), showing
+    // the progress, and lands once it comes, instead of ending the lesson.
+    void partialMatroska_data()
+    {
+        QTest::addColumn<QStringList>("make");
+        QTest::addColumn<bool>("waits"); // the second sought is not on disk yet
+        QTest::newRow("sound and picture")
+            << QStringList{"-f", "lavfi", "-i", "testsrc2=size=240x180:rate=25", "-f", "lavfi", "-i",
+                           "sine=frequency=300:sample_rate=44100", "-vf", "noise=alls=20:allf=t", "-t", "8",
+                           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+                           "-c:a", "aac"}
+            << false;
+        // Dense pictures first, nearly empty ones after: a quarter of the bytes holds only
+        // three quarters of a second, though the bytes say a quarter of the lesson.
+        QTest::newRow("dense start")
+            << QStringList{"-f", "lavfi", "-i", "testsrc2=size=240x180:rate=25:duration=3,noise=alls=60:allf=t",
+                           "-f", "lavfi", "-i", "color=black:size=240x180:rate=25:duration=5", "-filter_complex",
+                           "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-pix_fmt", "yuv420p", "-g", "25"}
+            << true;
+    }
+
+    void partialMatroska()
+    {
+        QFETCH(QStringList, make);
+        QFETCH(bool, waits);
+        const QString path = media.filePath(QString("partial-%1.mkv").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(Make(path, make + QStringList{"-f", "matroska"}));
+        const QByteArray mkv = Read(path);
+        auto flowing = std::make_shared<std::atomic<bool>>(false);
+        server->Handle([mkv, flowing](const Request &request) {
+            for (int i = 0; i < 3000 && !*flowing; ++i)
+                QThread::msleep(10);
+            Response response = Response::FileFrom(mkv, request);
+            response.chunkBytes = 65536;
+            response.chunkDelayMs = 20;
+            return response;
+        });
+        auto s = Begin(mkv.left(mkv.size() / 4), mkv.size(), 1, 8000);
+        s->Start();
+        QVERIFY(s->rec->Wait(R::Started));
+        // Not the whole file: about a quarter of it.
+        QVERIFY2(s->decoder.Downloaded() >= 1 && s->decoder.Downloaded() <= 3,
+                 qPrintable(QString::number(s->decoder.Downloaded())));
+
+        const int before = s->rec->events.size();
+        s->decoder.Jump(1, Decoder::JTO);
+        if (waits)
+            QVERIFY(s->rec->Wait(R::Loading, [](const R::Event &e) { return e.fraction < 1; }, 5000, before));
+        QTest::qWait(500);
+        const auto back = [](const R::Event &e) { return e.a == -2 || (e.a == 0 && e.b == 1); };
+        QCOMPARE(s->rec->Find(R::Playing, back, before), -1);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+
+        *flowing = true;
+        const auto landed = [](const R::Event &e) { return e.b == 1 && e.a == 1; };
+        QVERIFY(s->rec->Wait(R::Playing, landed, 10000, before));
+        const int at = s->rec->Find(R::Playing, landed, before);
+        // Playing on from there, not back at the start.
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a > 1; }, 10000, at));
+        QCOMPARE(s->rec->Find(R::Playing, [](const R::Event &e) { return e.a <= 0; }, at), -1);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+
+        // Once the file is whole, all of it is there to seek to.
+        QVERIFY(Holds(s->Target(), mkv));
+        QTRY_COMPARE_WITH_TIMEOUT(s->decoder.Downloaded(), 8, 5000);
+        const int late = s->rec->events.size();
+        s->decoder.Jump(6, Decoder::JTO);
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.b == 1 && e.a == 6; }, 10000, late));
+        QCOMPARE(s->rec->Count(R::Error), 0);
     }
 
     void writeFailure_data()

@@ -11,6 +11,7 @@
 #include "downloads/WDownload.h"
 #include "overlays/WLoad.h"
 #include "settings/SSettings.h"
+#include "tests/engine_fixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -276,6 +277,8 @@ private slots:
     {
         Test::NameApplication();
         Prepare();
+        qRegisterMetaType<WMedia *>();
+        qRegisterMetaType<AVFrame *>();
         hosts = std::make_unique<Hosts>();
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", hosts->Port()));
         getrlimit(RLIMIT_FSIZE, &oldLimit);
@@ -781,6 +784,120 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().isEmpty(), 10000);
         QCOMPARE(hosts->Gets().last().query.queryItemValue("bytes"), QString::number(kept));
         QCOMPARE(Read(Local(1)), content);
+    }
+
+    // A lesson the hosts serve slowly: a played item whose session keeps writing its file.
+    QByteArray Lesson()
+    {
+        static QByteArray made;
+        if (made.isEmpty()) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("lesson.mp4");
+            if (Engine::Make(path, Engine::Picture("160x120") + Engine::H264() + Engine::Seconds(8) + Engine::FastStart))
+                made = Read(path);
+        }
+        return made;
+    }
+    std::unique_ptr<Decoder> Session()
+    {
+        auto decoder = std::make_unique<Decoder>();
+        decoder->Init();
+        decoder->Open(QDir(folder->path()), QString::fromLatin1(Build::ContentDomain) + "6c6964/key/636964/");
+        return decoder;
+    }
+    // Requests of the download worker, which ask "r" first; a session asks "bytes" first.
+    QList<Seen> WorkerGets()
+    {
+        QList<Seen> gets;
+        for (const Seen &seen : hosts->Gets())
+            if (seen.query.query().startsWith("r="))
+                gets << seen;
+        return gets;
+    }
+
+    // The file of the item being played is its session's: resuming the list during playback,
+    // or right after the stop while the session still closes, starts no second writer on it.
+    // The row waits until the session has let go of the file, then downloads the rest.
+    void playedFileIsSkipped()
+    {
+        const QByteArray content = Lesson();
+        QVERIFY(!content.isEmpty());
+        const QString played = FileName(1);
+        hosts->Run([content, played](const Request &request, int) -> std::optional<Response> {
+            if (!request.path.endsWith(played))
+                return std::nullopt;
+            Response response = Response::FileFrom(content, request);
+            response.chunkBytes = 2048;
+            response.chunkDelayMs = 100;
+            return response;
+        });
+        Write(Local(1), content.left(content.size() / 2));
+        const QByteArray other = Content(2, 30000);
+        hosts->Serve(FileName(2), other);
+        Make();
+        pane->Add(Lid, Cid, Mid(1), 0, content.size(), QStringLiteral("one"));
+        pane->Add(Lid, Cid, Mid(2), 0, other.size(), QStringLiteral("two"));
+        Clock(Today(3, 0));
+        pane->Pause(true, Mid(1)); // as the window does before it plays an item
+        pane->Set(2, 6);
+
+        auto decoder = Session();
+        Engine::Recorder rec(decoder.get());
+        auto item = Engine::Item(QString::fromLatin1(Mid(1).toHex()), content.size(), 1, QDir(folder->path()), 8000);
+        decoder->Start(item.get());
+        QVERIFY(rec.Wait(Engine::Recorder::Started));
+
+        // The learner resumes the list with its button while the item plays.
+        QTest::mouseClick(pane->pause, Qt::LeftButton);
+        QVERIFY(!pane->Paused());
+        QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().size() == 1, 10000); // the other row went through
+        QCOMPARE(Row(0)->mid, Mid(1));
+        QTest::qWait(500);
+        QVERIFY2(WorkerGets().size() == 1, qPrintable(QString::number(WorkerGets().size())));
+        QCOMPARE(WorkerGets()[0].file, FileName(2));
+        QVERIFY(Idle());
+        QVERIFY(!Spinning(Row(0)));
+
+        // Playback ends; the list resumes at once, as the window does after a stop.
+        decoder->Stop(false);
+        pane->Pause(false, QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().isEmpty(), 30000);
+        QCOMPARE(Read(Local(1)), content);
+        QCOMPARE(rec.Count(Engine::Recorder::Error), 0);
+        Engine::Finish(*decoder);
+    }
+
+    // A session asked to play a file that the worker still writes (its stop not yet answered)
+    // waits for the worker to let go of it before it opens it.
+    void playerWaitsForWorkerFile()
+    {
+        const QByteArray content = Lesson();
+        QVERIFY(!content.isEmpty());
+        hosts->Run([](const Request &, int) -> std::optional<Response> {
+            Response response;
+            response.hang = true;
+            return response;
+        });
+        Write(Local(1), content.left(content.size() / 2));
+        Active({{1, content.size()}});
+        QTRY_COMPARE(hosts->Count(), 1);
+        QVERIFY(!Idle());
+
+        auto decoder = Session();
+        Engine::Recorder rec(decoder.get());
+        auto item = Engine::Item(QString::fromLatin1(Mid(1).toHex()), content.size(), 1, QDir(folder->path()), 8000);
+        decoder->Start(item.get());
+        QVERIFY(rec.Wait(Engine::Recorder::Loading));
+        QTest::qWait(700);
+        QCOMPARE(rec.Count(Engine::Recorder::Started), 0);
+        QCOMPARE(hosts->Count(), 1); // the session has sent nothing either
+
+        hosts->Run(nullptr);
+        hosts->Serve(FileName(1), content);
+        pane->Pause(true, Mid(1));
+        QVERIFY(rec.Wait(Engine::Recorder::Started));
+        QCOMPARE(rec.Count(Engine::Recorder::Error), 0);
+        Engine::Finish(*decoder);
     }
 
     // A pause and a resume before the stopped job's last report arrives: that report is
