@@ -9,6 +9,8 @@ class MLoad;
 class MText;
 class MVideo;
 class QDir;
+class QLabel;
+class QTimer;
 class MExam;
 class WExam;
 class WMedia;
@@ -42,6 +44,8 @@ public:
     // Takes ownership of the picture.
     void Paint(AVFrame *frame);
     void Loading(double fraction, const QString &text);
+    // The lesson plays without sound: a short note at the top of the player area.
+    void Silent();
     // User activity (true) or a second without it while media plays (false).
     void Controls(bool active);
     void Side(bool open);
@@ -77,6 +81,8 @@ private:
     int idle = 0;          // idle ticks since the last activity
     QString defaultImage;  // the course picture
     MVideo *video = nullptr;
+    QLabel *notice = nullptr;   // the note of Silent
+    QTimer *noticeEnd = nullptr;
     WLogo *logo;
     QIcon sideClosedIcon{QStringLiteral(":/img/side.svg")};
     QIcon sideOnIcon{QStringLiteral(":/img/side_on.svg")};
