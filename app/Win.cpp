@@ -75,6 +75,7 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 
     connect(decoder, &Decoder::Paint, main, &WMain::Paint);
     connect(decoder, &Decoder::Loading, main, &WMain::Loading);
+    connect(decoder, &Decoder::Silent, main, &WMain::Silent);
     connect(decoder, &Decoder::Error, this, &Win::Error);
     connect(decoder, &Decoder::Started, this, &Win::Started);
     connect(decoder, &Decoder::Downloading, this, &Win::Downloading);

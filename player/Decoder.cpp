@@ -118,10 +118,11 @@ void Decoder::Start(WMedia *media)
         item.size[i] = media->size[i];
         item.cdn[i] = media->cdn[i];
     }
+    const quint64 number = ++issued;
     QMetaObject::invokeMethod(
         this,
-        [this, item, resume] {
-            START(item, resume);
+        [this, item, resume, number] {
+            START(item, resume, number);
             --pending;
         },
         Qt::QueuedConnection);
@@ -176,9 +177,15 @@ void Decoder::Resize(const QSize &size)
 
 void Decoder::Stop(bool wait)
 {
-    if (wait)
-        quitting = true;
-    stop = true;
+    {
+        // Also for the starts still queued: closing the course or deleting the item's file
+        // while the last session tears down must not let the next one begin.
+        QMutexLocker hold(&sessionLock);
+        if (wait)
+            quitting = true;
+        cancelled = issued;
+        stop = true;
+    }
     if (player) {
         player->running = false;
         player->playing = true; // a paused presentation wakes and ends
@@ -191,15 +198,13 @@ void Decoder::Stop(bool wait)
     }
 }
 
-void Decoder::START(const Item &item, int resume)
+void Decoder::START(const Item &item, int resume, quint64 number)
 {
-    if (quitting)
-        return;
-    stop = false;
-    // Stop(true) raises quitting before stop: either this sees it, or the stop is not lost.
-    if (quitting) {
-        stop = true;
-        return;
+    {
+        QMutexLocker hold(&sessionLock);
+        if (quitting || number <= cancelled)
+            return;
+        stop = false;
     }
     seekPending = false;
     afterSeek = false;
@@ -348,13 +353,15 @@ void Decoder::Prepare()
 
     LookUpDevice();
 
-    // On failure FFmpeg frees the context it was given.
+    // On failure FFmpeg frees the context it was given; on success it is ours again before
+    // anything can throw, also when a read failed inside and the open succeeded anyway.
     context = format.release();
     int r = avformat_open_input(&context, nullptr, nullptr, nullptr);
+    if (r >= 0)
+        format.reset(context);
     Raise();
     if (r < 0)
         throw EX(602, r);
-    format.reset(context);
     // The probe decodes pictures of a video stream only to learn their format and delay, and
     // throws them away: without the inverse transform and the loop filter that costs half as
     // much, and every first picture waits for it.
@@ -575,6 +582,8 @@ void Decoder::Present()
         if (fps.num > 0 && fps.den > 0)
             player->step = av_q2d(av_inv_q(fps));
     }
+    player->video = videoStream != nullptr;
+    player->silent = false;
     player->first = false;
     player->running = true;
     player->playing = true;

@@ -66,7 +66,9 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 // - downloader thread: writes the media file and calls DownloadedNow() after each chunk,
 //   which reads only the index snapshot and the cursor under `progress`;
 // - Player thread: reads `rate` to pace pictures without sound, emits Paint and, when the
-//   sound device fails, sets `stop` and emits Error (Player::Error).
+//   sound device fails, sets `stop` and emits Error (Player::Error; `stop` under
+//   `sessionLock`, so that a late failure of a stopped run cannot end the session after it);
+//   emits Silent.
 // - device look-up (a std::async thread per session, started by Prepare): runs OutputDevice
 //   only; the decoder thread takes its result from `deviceLookup` in PreAudio, or waits for
 //   it in Teardown.
@@ -114,7 +116,9 @@ public:
     // FFmpeg's name of the sample format.
     static QAudioFormat OutputFormat(QAudioFormat preferred, const QString &sample, int sampleRate, bool mono,
                                      int channels, QByteArray *name);
-    // The output device named `name` in the "default" realm, else the system's default.
+    // The output device named `name` in the "default" realm, else the system's default; when
+    // the system's sound service gives none, a device of another back end that reaches the
+    // sound server anew each time it is opened.
     static QAudioDeviceInfo OutputDevice(const QString &name);
 
 signals:
@@ -124,6 +128,9 @@ signals:
     void Playing(int second, bool afterSeek);
     void Paint(AVFrame *frame);
     void Error(int code, int sub, const QString &text);
+    // No sound device could be opened: the pictures play without sound. Once, until a session
+    // has sound again.
+    void Silent();
 
 protected:
     // What a session needs of its item, copied on the interface thread when it is queued:
@@ -136,7 +143,9 @@ protected:
         int cdn[2] = {0, 0};
     };
 
-    void START(const Item &item, int resume);
+    // `number` is the start's place in the order of Start calls: a Stop cancels every start
+    // asked for before it, begun or not.
+    void START(const Item &item, int resume, quint64 number);
     void Prepare();
     void Decode();
     void Teardown();
@@ -186,6 +195,14 @@ protected:
     std::unique_ptr<Player> player;
     std::unique_ptr<Downloader> downloader;
 
+    // --- interface thread only
+    quint64 issued = 0; // Start calls so far
+
+    // --- protected by sessionLock: a session beginning, a Stop cancelling the starts asked for
+    // before it, and a Player's failure ending its own session and no other
+    QMutex sessionLock;
+    quint64 cancelled = 0; // starts up to this number may not begin
+
     // --- written by the interface thread, read by the decoder thread
     std::atomic<double> rate{1.0};
     std::atomic<double> gain{1.0};
@@ -206,13 +223,15 @@ protected:
     std::atomic<int> duration{-1};
     std::atomic<int> downloaded{-1};
     std::atomic<bool> frameThreads{false}; // the video decoder was opened with frame threads
+    std::atomic<bool> silentTold{false}; // Silent was emitted and no sound has played since
 
     // --- decoder thread only
     double pictures = 0; // decoded pictures since the last seek
     bool scaled = false; // the video graph has "vscale" (painter pictures)
     QAudioFormat audioFormat; // chosen by PreAudio, handed to the Player by Present
     QAudioDeviceInfo audioDevice;
-    std::future<QAudioDeviceInfo> deviceLookup; // started by Prepare, taken by PreAudio
+    // Started by Prepare, taken by PreAudio for every sound stream of the container.
+    std::shared_future<QAudioDeviceInfo> deviceLookup;
     QString deviceName; // the setting, when the look-up could not get a thread
     std::atomic<qint64> fileSize{0}; // also read by the downloader thread
     qint64 containerSize = 0;

@@ -89,6 +89,23 @@ QAudioFormat Decoder::OutputFormat(QAudioFormat format, const QString &sample, i
 QAudioDeviceInfo Decoder::OutputDevice(const QString &name)
 {
     QAudioDeviceInfo chosen = QAudioDeviceInfo::defaultOutputDevice();
+    // Qt's PulseAudio back end connects once per process and never again when that failed
+    // (no sound server yet at the first use), so it gives no device for the rest of the run.
+    // ALSA opens a new connection for every stream: through its "pulse" device where there is
+    // one, so that sound comes back with the server, else through its own default device.
+    if (chosen.isNull() || !chosen.preferredFormat().isValid()) {
+        QAudioDeviceInfo alsaDefault;
+        const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+        for (const QAudioDeviceInfo &device : devices) {
+            if (device.realm() == QLatin1String("default") || !device.preferredFormat().isValid())
+                continue;
+            if (device.deviceName() == QLatin1String("pulse"))
+                return device;
+            if (device.deviceName() == QLatin1String("default"))
+                alsaDefault = device;
+        }
+        return alsaDefault.isNull() ? chosen : alsaDefault;
+    }
     // Listing every device takes several times as long as finding the default (the ALSA
     // back end parses its whole configuration, about 40 ms of processor time), and it runs
     // beside every start: only a device chosen by name needs the list. The settings' first
@@ -106,7 +123,7 @@ void Decoder::LookUpDevice()
 {
     const QString name = CONFS ? CONFS->ADevice() : QString();
     try {
-        deviceLookup = std::async(std::launch::async, [name] { return OutputDevice(name); });
+        deviceLookup = std::async(std::launch::async, [name] { return OutputDevice(name); }).share();
     } catch (const std::system_error &) {
         deviceName = name; // no thread to spare: Device() looks it up itself
     }
@@ -168,9 +185,17 @@ void Decoder::PreAudio(AVStream *stream)
 
     const QString sample = CONFS ? CONFS->ASample() : QStringLiteral("Auto");
     audioDevice = Device();
+    // No device at all: the graph still gets a format it can produce, and the Player, which
+    // cannot open the device, plays the pictures without sound (or ends a sound-only item).
+    QAudioFormat preferred = audioDevice.preferredFormat();
+    if (!preferred.isValid()) {
+        preferred.setSampleRate(44100);
+        preferred.setSampleType(QAudioFormat::SignedInt);
+        preferred.setSampleSize(16);
+    }
     QByteArray fmt;
-    audioFormat = OutputFormat(audioDevice.preferredFormat(), sample, CONFS ? CONFS->arate.load() : 0,
-                               CONFS && CONFS->amono != 0, channels, &fmt);
+    audioFormat = OutputFormat(preferred, sample, CONFS ? CONFS->arate.load() : 0, CONFS && CONFS->amono != 0,
+                               channels, &fmt);
 
     const uint64_t outLayout = Layout(audioFormat.channelCount());
     AVFilterContext *convert =

@@ -172,7 +172,7 @@ void Decoder::Picture()
             return;
         }
         // Only sound can starve: without it nothing waits for these pictures.
-        if (audioStream && !player->first && player->Queued() <= 3) {
+        if (audioStream && !player->silent && !player->first && player->Queued() <= 3) {
             av_frame_unref(frame);
             return;
         }

@@ -103,9 +103,16 @@ void Player::WakeAll()
 
 void Player::Error(int code, int sub)
 {
-    decoder->stop = true;
-    running = false;
-    playing = true;
+    {
+        // A session begins under the same lock after the previous run was told to end, so a
+        // run that still runs here is the current session's.
+        QMutexLocker hold(&decoder->sessionLock);
+        if (!running)
+            return;
+        decoder->stop = true;
+        running = false;
+        playing = true;
+    }
     WakeAll();
     Flush();
     emit decoder->Error(code, sub, QString());
@@ -115,13 +122,28 @@ void Player::run()
 {
     written = 0;
     anchorAt = -1;
+    sound = audio;
     std::unique_ptr<QAudioOutput> owned;
     if (audio) {
         owned = std::make_unique<QAudioOutput>(device, format);
         output = owned.get();
-        if (!Open()) {
+        const int error = Open();
+        if (error == 0) {
+            decoder->silentTold = false;
+        } else {
             output = nullptr;
-            return;
+            sink = nullptr;
+            owned.reset();
+            if (!video) {
+                Error(4, error);
+                return;
+            }
+            // No sound server, or none answering: a lesson is still worth watching. The next
+            // session looks for the device again.
+            sound = false;
+            silent = true;
+            if (running && !decoder->silentTold.exchange(true))
+                emit decoder->Silent();
         }
     }
 
@@ -165,13 +187,13 @@ void Player::run()
 void Player::Presented(AVFrame *frame, unsigned taken, bool awaited, bool &failed)
 {
     if (!frame->width) {
-        if (awaited || !audio)
+        if (awaited || !sound)
             av_frame_free(&frame);
         else
             failed = !Write(frame);
         return;
     }
-    if (!audio && !Due(frame, taken)) {
+    if (!sound && !Due(frame, taken)) {
         av_frame_free(&frame);
         return;
     }
@@ -187,17 +209,15 @@ void Player::Presented(AVFrame *frame, unsigned taken, bool awaited, bool &faile
     decoder->Show(frame);
 }
 
-bool Player::Open()
+int Player::Open()
 {
     frameBytes = format.bytesPerFrame();
     output->setBufferSize(frameBytes * BufferFrames);
     sink = output->start();
     const QAudio::Error error = output->error();
-    if (!sink || frameBytes <= 0 || (error != QAudio::NoError && error != QAudio::UnderrunError)) {
-        Error(4, error != QAudio::NoError ? int(error) : int(QAudio::OpenError));
-        return false;
-    }
-    return true;
+    if (!sink || frameBytes <= 0 || (error != QAudio::NoError && error != QAudio::UnderrunError))
+        return error != QAudio::NoError ? int(error) : int(QAudio::OpenError);
+    return 0;
 }
 
 bool Player::Write(AVFrame *frame)

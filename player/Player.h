@@ -52,11 +52,15 @@ public:
     std::atomic<bool> first{false};
     // Bytes of sound written to the device in this run (for the player's own checks).
     std::atomic<qint64> written{0};
+    // The session has sound but no device took it: its pictures pace themselves. Set by
+    // Present before the run and by this thread when it cannot open the device.
+    std::atomic<bool> silent{false};
 
     // --- session set-up, written while the thread does not run
     QAudioFormat format;
     QAudioDeviceInfo device;
     bool audio = false;         // the session has sound; without it pictures pace themselves
+    bool video = false;         // the session has pictures: they play on when no device takes the sound
     double base = 0;            // seconds per picture timestamp unit
     double step = 0.04;         // seconds per picture when a picture has no timestamp
 
@@ -71,7 +75,8 @@ public:
     int Queued();
     // Wakes every wait so that a cleared running flag is seen at once.
     void WakeAll();
-    // A failure of the sound device: ends the session with `code` and `sub`.
+    // A failure of the sound device: ends the session with `code` and `sub`, unless this run
+    // was already told to end (its session is over; the next one may have begun).
     void Error(int code, int sub);
 
     QMutex mutex;
@@ -85,7 +90,8 @@ protected:
 private:
     // Releases the queued frames; the mutex is held.
     void Empty();
-    bool Open();
+    // Starts the sound device: 0, or the device's error.
+    int Open();
     // Shows a picture or writes a sound frame taken from the queue, or drops it.
     void Presented(AVFrame *frame, unsigned taken, bool awaited, bool &failed);
     // Writes one sound frame; false when the device failed (the session is then ended).
@@ -100,6 +106,7 @@ private:
     bool holding = false; // a taken frame is not presented yet: it still counts as queued
 
     // --- Player thread only
+    bool sound = false; // sound frames go to the device; else pictures pace themselves
     QAudioOutput *output = nullptr;
     QIODevice *sink = nullptr;
     int frameBytes = 0;

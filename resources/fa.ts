@@ -195,6 +195,10 @@
         <source>Toggle Sidebar</source>
         <translation>باز و بسته کردن سایدبار</translation>
     </message>
+    <message>
+        <source>No Sound Output.</source>
+        <translation>خروجی صدا در دسترس نیست؛ ویدیو بی صدا پخش میشود.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

@@ -8,6 +8,12 @@
 //       list is empty.
 //   fault_child outbox <endpoint template> <code> <payload hex>
 //       starts the main window (which resends stored reports) and sends one new report.
+//   fault_child play <folder>
+//       plays, with the real decoder and sound device, each item named by a line
+//       "<hex id> <size>" on its standard input, one at a time, and prints one line per item
+//       once it ends: "pictures <n> span <ms> media <ms> written <bytes> silent <n> error <code>"
+//       (span: wall time from the first picture to the last; media: the same in timestamps;
+//       silent: the notes of no sound so far, in this process).
 //
 // It prints "ready" once its work is under way.
 #include "app/Configs.h"
@@ -18,6 +24,7 @@
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
 #include "player/Decoder.h"
+#include "player/Player.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -25,7 +32,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
+#include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QTimer>
@@ -101,6 +110,75 @@ int Scheduled(const QStringList &args)
     return 0;
 }
 
+int Play(const QStringList &args)
+{
+    const QDir folder(args.value(0));
+    CONFS = new Configs;
+    Decoder decoder;
+    decoder.Init();
+    decoder.Open(folder, QStringLiteral(".osmira.example/6c6964/key/636964/"));
+    std::unique_ptr<WMedia> item;
+    int pictures = 0, silent = 0, error = 0;
+    qint64 written = 0, firstAt = -1, lastAt = -1;
+    double firstPts = 0, lastPts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&decoder, &Decoder::Paint, qApp, [&](AVFrame *frame) {
+        const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        const double seconds = double(pts) * decoder.Presenter()->base;
+        lastAt = clock.elapsed();
+        lastPts = seconds;
+        if (pictures++ == 0) {
+            firstAt = lastAt;
+            firstPts = seconds;
+        }
+        av_frame_free(&frame);
+    });
+    QObject::connect(&decoder, &Decoder::Silent, qApp, [&] { ++silent; });
+    const auto report = [&] {
+        std::printf("pictures %d span %lld media %lld written %lld silent %d error %d\n", pictures,
+                    firstAt < 0 ? 0LL : (long long)(lastAt - firstAt), (long long)((lastPts - firstPts) * 1000),
+                    (long long)written, silent, error);
+        std::fflush(stdout);
+    };
+    QObject::connect(&decoder, &Decoder::Playing, qApp, [&](int second, bool) {
+        if (second == -2) {
+            written = decoder.Presenter()->written;
+            decoder.Stop(false);
+            report();
+        }
+    });
+    QObject::connect(&decoder, &Decoder::Error, qApp, [&](int code, int, const QString &) {
+        error = code;
+        decoder.Stop(false);
+        report();
+    });
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    QSocketNotifier lines(0, QSocketNotifier::Read);
+    QObject::connect(&lines, &QSocketNotifier::activated, [&] {
+        const QStringList words = QString::fromLatin1(in.readLine()).split(' ', Qt::SkipEmptyParts);
+        if (words.size() < 2) {
+            qApp->quit();
+            return;
+        }
+        pictures = 0;
+        written = 0;
+        error = 0;
+        firstAt = lastAt = -1;
+        const QJsonObject json{{"_id", words[0]},     {"type", "vid"},
+                               {"stat", 1},           {"name", "Lesson"},
+                               {"time", 3000},        {"size", QJsonArray{words[1].trimmed().toDouble(), 0}},
+                               {"cdn", QJsonArray{1, 1}}};
+        item = std::make_unique<WMedia>(1, json, nullptr, nullptr, folder);
+        decoder.Start(item.get());
+    });
+    Say("ready");
+    qApp->exec();
+    decoder.Stop(true);
+    return 0;
+}
+
 int Outbox(const QStringList &args)
 {
     CourseServer::SetApi(args.value(0));
@@ -129,5 +207,7 @@ int main(int argc, char **argv)
         return Scheduled(args.mid(1));
     if (mode == "outbox")
         return Outbox(args.mid(1));
+    if (mode == "play")
+        return Play(args.mid(1));
     return 64;
 }

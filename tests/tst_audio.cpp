@@ -7,6 +7,7 @@
 
 #include <QAudioDeviceInfo>
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -187,6 +188,9 @@ private slots:
         QTest::newRow("22050 Hz") << "stereo.m4a" << "Auto" << 22050 << 0 << dflt << 2 << 0 << -1 << 0x3;
         QTest::newRow("unknown device") << "stereo.m4a" << "Auto" << 0 << 0 << "No Such Device 7" << 2 << 0 << -1 << 0x3;
         QTest::newRow("device by name") << "stereo.m4a" << "Auto" << 0 << 0 << "*" << 2 << 0 << -1 << 0x3;
+        // "+" names a second sink, loaded for the row: not the default device.
+        QTest::newRow("second device by name") << "stereo.m4a" << "Auto" << 0 << 0 << "+" << 2 << 0 << -1 << 0x3;
+        QTest::newRow("second device, two sound streams") << "two.mp4" << "Auto" << 0 << 0 << "+" << 1 << 0 << -1 << 0x4;
     }
 
     // The device and format a session opens, the graph that feeds it, and the sound that
@@ -212,6 +216,27 @@ private slots:
                 QSKIP("the default device is not listed in the \"default\" realm");
             device = named;
         }
+        QAudioDeviceInfo expected = fallback;
+        const QString module = device == QLatin1String("+") ? Pactl({"load-module", "module-null-sink", "sink_name=osmira_second"}).trimmed() : QString();
+        const auto unload = qScopeGuard([&] {
+            if (!module.isEmpty())
+                Pactl({"unload-module", module});
+        });
+        if (device == QLatin1String("+")) {
+            if (module.isEmpty())
+                QSKIP("pactl cannot load a second sink");
+            device = QStringLiteral("osmira_second");
+            const auto listed = [&] {
+                for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+                    if (d.realm() == QLatin1String("default") && d.deviceName() == device) {
+                        expected = d;
+                        return true;
+                    }
+                return false;
+            };
+            if (!QTest::qWaitFor(listed, 5000))
+                QSKIP("the second sink is not listed");
+        }
         CONFS->ASample(sample);
         CONFS->ADevice(device);
         CONFS->arate = rate;
@@ -220,9 +245,9 @@ private slots:
         auto s = Begin(file);
         QVERIFY(s->rec->Wait(R::Started));
         Player *player = s->decoder.Presenter();
-        QCOMPARE(player->device.deviceName(), fallback.deviceName());
+        QCOMPARE(player->device.deviceName(), expected.deviceName());
         const QAudioFormat format = player->format;
-        const int wantRate = rate ? rate : fallback.preferredFormat().sampleRate();
+        const int wantRate = rate ? rate : expected.preferredFormat().sampleRate();
         QCOMPARE(format.sampleRate(), wantRate);
         QCOMPARE(format.channelCount(), channels);
         if (bits)

@@ -14,6 +14,9 @@
 
 #include <atomic>
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 
 using namespace Engine;
@@ -564,6 +567,121 @@ private slots:
         ending.start();
         s.reset();
         QVERIFY(ending.elapsed() < 2000);
+    }
+
+    // A Stop cancels every start asked for before it, also one still queued behind the session
+    // it ends: closing the course or deleting the next item's file while a session waits must
+    // neither play that item nor bring its file back and download it again.
+    void stopCancelsQueuedStarts_data()
+    {
+        QTest::addColumn<bool>("deleted"); // the next item's file is gone
+        QTest::newRow("course closed") << false;
+        QTest::newRow("file deleted") << true;
+    }
+
+    void stopCancelsQueuedStarts()
+    {
+        QFETCH(bool, deleted);
+        server->Handle([](const Request &) {
+            Response response;
+            response.hang = true;
+            return response;
+        });
+        auto s = Begin(QByteArray(), big.size());
+        s->Start();
+        QVERIFY(s->rec->Wait(R::Loading));
+        const QString other = QStringLiteral("00112233445566778899aabb");
+        const QString target = s->dir.filePath(other + ".dorv");
+        if (!deleted)
+            QVERIFY(Write(target, small));
+        auto next = Item(other, small.size(), 1, QDir(s->dir.path()), 4000);
+        // Queued behind the waiting session, which only a stop ends.
+        s->decoder.Start(next.get());
+        s->decoder.Stop(false);
+        QTRY_COMPARE_WITH_TIMEOUT(s->decoder.pending.load(), 0, 5000 * Slowdown);
+        QTest::qWait(300);
+        QCOMPARE(s->rec->Positions(), QList<int>{-1});
+        QCOMPARE(s->rec->Count(R::Started), 0);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        QCOMPARE(QFileInfo::exists(target), !deleted);
+        for (const Request &request : server->Requests())
+            QVERIFY2(!request.path.contains(other), qPrintable(request.path));
+
+        // A start asked for after the stop plays.
+        if (!deleted) {
+            s->decoder.Start(next.get());
+            QVERIFY(s->rec->Wait(R::Started));
+        }
+    }
+
+    // The sound device of a session that has been stopped fails on its way out, after the next
+    // session has begun: that failure is nobody's to report and must not end the new session.
+    void lateFailureOfAStoppedPlayer()
+    {
+        server->Handle([](const Request &) {
+            Response response;
+            response.hang = true;
+            return response;
+        });
+        auto s = Begin(small, small.size(), 1, 4000);
+        s->Start();
+        QVERIFY(s->rec->Wait(R::Started));
+        Player *player = s->decoder.Presenter();
+        QVERIFY(QTest::qWaitFor([&] { return player->isRunning(); }, 5000));
+        s->decoder.Stop(false);
+        // The next item waits for its first data.
+        const QString other = QStringLiteral("00112233445566778899aabb");
+        auto next = Item(other, big.size(), 1, QDir(s->dir.path()), 8000);
+        const int begun = s->rec->events.size();
+        s->decoder.Start(next.get());
+        QVERIFY(s->rec->Wait(R::Loading, nullptr, 10000, begun));
+        QVERIFY(QTest::qWaitFor([&] { return !player->isRunning(); }, 5000));
+
+        // What the stopped run's write would report when its device fails now.
+        player->Error(4, 3);
+        const int reported = s->rec->events.size();
+        QVERIFY(s->rec->Wait(R::Loading, nullptr, 3000, reported));
+        QTest::qWait(200);
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        QCOMPARE(s->decoder.pending.load(), 1);
+        QVERIFY(s->rec->Wait(R::Loading, nullptr, 3000, s->rec->events.size()));
+    }
+
+    // The host fails while the container is being opened, after the part the open needs: a
+    // last atom after the media data is looked for past what is on disk. The open succeeds,
+    // the failed read ends the session with the host's status, and what the open made is
+    // freed with it: many such sessions leave the heap as it was.
+    void failureInsideOpenFreesTheContainer()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+        QSKIP("needs glibc's own allocator to count the bytes in use (the leak check of the ASan build covers it)");
+#else
+        const QByteArray content = big + QByteArray("\0\0\0\x08" "free", 8);
+        server->Handle([](const Request &) { return Response(583, "refused"); });
+        auto s = Begin(content.left(content.size() / 2), content.size());
+        const auto session = [&] {
+            const int errors = s->rec->Count(R::Error);
+            s->Start();
+            return QTest::qWaitFor([&] { return s->rec->Count(R::Error) > errors && s->decoder.pending == 0; },
+                                   10000 * Slowdown);
+        };
+        QVERIFY(session());
+        const R::Event error = s->rec->Of(R::Error)[0];
+        QCOMPARE(error.a, 583);
+        QCOMPARE(s->rec->Count(R::Started), 0);
+        QVERIFY(session());
+        const size_t before = mallinfo2().uordblks;
+        constexpr int Sessions = 12;
+        for (int i = 0; i < Sessions; ++i)
+            QVERIFY(session());
+        const qint64 grown = qint64(mallinfo2().uordblks) - qint64(before);
+        // A container with its index left behind is about 40 KB a session here; the rest the
+        // sessions leave (the requests the test's server logs, the signals recorded) about 8 KB.
+        QVERIFY2(grown < Sessions * 20000, qPrintable(QStringLiteral("%1 bytes more in use after %2 sessions").arg(grown).arg(Sessions)));
+        QCOMPARE(s->rec->Count(R::Error), Sessions + 2);
+        for (const R::Event &e : s->rec->Of(R::Error))
+            QCOMPARE(e.a, 583);
+#endif
     }
 
     void downloadedSecondsGrow()

@@ -631,6 +631,109 @@ private slots:
         QCOMPARE(Read(s->Target()), content);
     }
 
+    // --- no sound output
+
+    // No sound server when the program starts (the sound client is pointed at a socket nobody
+    // listens on), or no sound device at all: a lesson's pictures still play, paced by their
+    // timestamps, with one note that there is no sound, however many lessons follow; a lesson
+    // with nothing but sound ends with the sound error. Once a sound server listens there, the
+    // next lesson is heard again.
+    void noSoundOutput_data()
+    {
+        QTest::addColumn<bool>("devices"); // the sound library's own device list is there
+        QTest::newRow("no sound server") << true;
+        QTest::newRow("no sound device at all") << false;
+    }
+    void noSoundOutput()
+    {
+        QFETCH(bool, devices);
+        QTemporaryDir folder, sound;
+        const QString video = QStringLiteral("00112233445566778899aabb");
+        const QString audio = QStringLiteral("aabbccddeeff001122334455");
+        const QStringList mp4{"-f", "mp4"};
+        QVERIFY(Make(folder.filePath(video + ".dorv"),
+                     Picture("160x120") + Tone() + H264() + Aac() + Seconds(3) + FastStart + mp4));
+        QVERIFY(Make(folder.filePath(audio + ".dorv"), Tone() + Aac() + Seconds(2) + mp4));
+        const QString socket = sound.filePath(QStringLiteral("native"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+        if (!devices) {
+            const QString empty = sound.filePath(QStringLiteral("alsa.conf"));
+            QVERIFY(Write(empty, QByteArray()));
+            env.insert(QStringLiteral("ALSA_CONFIG_PATH"), empty);
+        }
+        std::unique_ptr<QProcess> child(new QProcess);
+        child->setProcessEnvironment(env);
+        child->start(QStringLiteral(FAULT_CHILD_EXE), {QStringLiteral("play"), folder.path()});
+        const auto line = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!child->canReadLine() && clock.elapsed() < 20000 * Slowdown)
+                child->waitForReadyRead(100);
+            return QString::fromLatin1(child->readLine()).trimmed();
+        };
+        QCOMPARE(line(), QStringLiteral("ready"));
+        // pictures, span, media, written, silent, error of the item played
+        const auto play = [&](const QString &hex) {
+            child->write((hex + ' ' + QString::number(SizeOf(folder.filePath(hex + ".dorv"))) + '\n').toLatin1());
+            const QStringList words = line().split(' ');
+            QMap<QString, qint64> values;
+            for (int i = 0; i + 1 < words.size(); i += 2)
+                values[words[i]] = words[i + 1].toLongLong();
+            return values;
+        };
+
+        for (int round = 1; round <= 2; ++round) {
+            const auto got = play(video);
+            QCOMPARE(got.value("error", -1), 0);
+            QCOMPARE(got.value("written"), 0);
+            QCOMPARE(got.value("silent"), 1); // said once
+            // Three seconds at 25 pictures a second, shown at their times, not all at once.
+            QVERIFY2(got.value("pictures") >= 65, qPrintable(QString::number(got.value("pictures"))));
+            QVERIFY2(got.value("span") >= got.value("media") * 8 / 10,
+                     qPrintable(QStringLiteral("%1 ms of pictures shown in %2 ms").arg(got.value("media")).arg(got.value("span"))));
+        }
+        QCOMPARE(play(audio).value("error"), 4);
+
+        if (!devices) {
+            child->closeWriteChannel();
+            QVERIFY(child->waitForFinished(10000));
+            return;
+        }
+        // The sound server comes (back): the next lesson is heard.
+        QTemporaryDir home;
+        QProcess server;
+        QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
+        serverEnv.insert(QStringLiteral("HOME"), home.path());
+        serverEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        serverEnv.remove(QStringLiteral("PULSE_SERVER"));
+        server.setProcessEnvironment(serverEnv);
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(QStringLiteral("pulseaudio"),
+                     {"-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1", "--load=module-null-sink",
+                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+        const auto listening = [&] {
+            QProcess pactl;
+            pactl.setProcessEnvironment(env);
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            return pactl.waitForFinished(5000) && pactl.exitCode() == 0;
+        };
+        const bool up = server.waitForStarted(5000) && QTest::qWaitFor(listening, 10000);
+        if (up) {
+            const auto got = play(video);
+            QCOMPARE(got.value("error", -1), 0);
+            QVERIFY2(got.value("written") > 0, "no sound reached the server that came back");
+            QCOMPARE(got.value("silent"), 1);
+        }
+        child->closeWriteChannel();
+        QVERIFY(child->waitForFinished(10000));
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+        if (!up)
+            QSKIP("could not start a sound server of the test's own");
+    }
+
     // --- hosts that send too much or never finish
 
     // A host that sends more than the file, ends or never ends its body, or stops in the

@@ -19,6 +19,7 @@
 #include "view/WSlider.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -175,8 +176,10 @@ private slots:
         for (QObject *child : main->children())
             if (auto *widget = qobject_cast<QWidget *>(child))
                 order.append(widget);
+        auto *notice = main->findChild<QLabel *>(QStringLiteral("Notice"));
+        QVERIFY(notice);
         const QList<QWidget *> want{Surface(), main->image, main->load, static_cast<QWidget *>(main->exam), main->text, main->side,
-                                    main->error,  main->foot, main->StartScreen(), main->head};
+                                    notice, main->error,  main->foot, main->StartScreen(), main->head};
         QCOMPARE(order, want);
     }
 
@@ -229,6 +232,23 @@ private slots:
 
     // The title bar stays over a text page or an exam: they start below it, so that their first
     // lines stay readable; the overlays for media still cover the whole area.
+    // A lesson plays without sound: a short note, centred below the title bar, that takes no
+    // clicks and goes by itself.
+    void silentNote()
+    {
+        Build();
+        main->Open(QString(), QDir::temp());
+        auto *notice = main->findChild<QLabel *>(QStringLiteral("Notice"));
+        QVERIFY(notice && notice->isHidden());
+        main->Silent();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), WMain::tr("No Sound Output."));
+        QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(qAbs(notice->geometry().center().x() - main->width() / 2) <= 1);
+        QVERIFY(notice->y() > main->head->geometry().bottom());
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isHidden(), 8000);
+    }
+
     void pagesBelowTitleBar()
     {
         Build();

@@ -15,6 +15,8 @@
 #include "view/WLogo.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QTimer>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -40,6 +42,16 @@ void WMain::Init()
     side->setParent(this);
     side->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));
     side->hide();
+
+    // Not in the way of the lesson: it takes no clicks and goes by itself.
+    notice = new QLabel(this);
+    notice->setObjectName(QStringLiteral("Notice"));
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notice->hide();
+    noticeEnd = new QTimer(this);
+    noticeEnd->setSingleShot(true);
+    noticeEnd->setInterval(6000);
+    connect(noticeEnd, &QTimer::timeout, notice, &QWidget::hide);
 
     error = new MError(this);
     foot = new WFoot(this);
@@ -175,6 +187,17 @@ void WMain::Loading(double fraction, const QString &message)
     load->Show(fraction, message);
 }
 
+void WMain::Silent()
+{
+    if (!initialised)
+        return;
+    notice->setText(tr("No Sound Output."));
+    notice->adjustSize();
+    notice->show();
+    noticeEnd->start();
+    resizeEvent(nullptr);
+}
+
 void WMain::Controls(bool active)
 {
     if (!initialised)
@@ -241,6 +264,7 @@ void WMain::resizeEvent(QResizeEvent *)
             page->move(0, top);
             page->setFixedSize(w, h - top);
         }
+    notice->move((w - notice->width()) / 2, top + 10);
     side->move(w - 48, h - 48);
     foot->move(0, h - foot->height());
     foot->setFixedWidth(w);

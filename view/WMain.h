@@ -9,6 +9,8 @@ class MLoad;
 class MText;
 class MVideo;
 class QDir;
+class QLabel;
+class QTimer;
 class MExam;
 class WExam;
 class WMedia;
@@ -42,6 +44,8 @@ public:
     // Takes ownership of the picture.
     void Paint(AVFrame *frame);
     void Loading(double fraction, const QString &text);
+    // The lesson plays without sound: a short note at the top of the player area.
+    void Silent();
     // User activity (true) or a second without it while media plays (false).
     void Controls(bool active);
     void Side(bool open);
@@ -81,6 +85,8 @@ private:
     // An error that came while an exam attempt ran: shown when the attempt ends.
     struct Held { int code = 0, sub = 0; QString text; } held;
     MVideo *video = nullptr;
+    QLabel *notice = nullptr;   // the note of Silent
+    QTimer *noticeEnd = nullptr;
     WLogo *logo;
     QIcon sideClosedIcon{QStringLiteral(":/img/side.svg")};
     QIcon sideOnIcon{QStringLiteral(":/img/side_on.svg")};
