@@ -8,12 +8,17 @@
 //       list is empty.
 //   fault_child outbox <endpoint template> <code> <payload hex>
 //       starts the main window (which resends stored reports) and sends one new report.
+//   fault_child session <endpoint template> <lid hex> <cid hex>
+//       opens the course in the main window and plays its first item: a stand-in engine
+//       reports one second of the item every 200 ms and prints "at <second>" each time.
 //
 // It prints "ready" once its work is under way.
 #include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "course/SCourse.h"
+#include "course/WSide.h"
 #include "course/WMedia.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
@@ -111,6 +116,33 @@ int Outbox(const QStringList &args)
     return qApp->exec();
 }
 
+int Session(const QStringList &args)
+{
+    CourseServer::SetApi(args.value(0));
+    Configs::Restart = [] {};
+    auto *decoder = new Test::FakeDecoder;
+    auto *win = new Win(decoder);
+    win->Course(QByteArray::fromHex(args.value(1).toLatin1()), QByteArray::fromHex(args.value(2).toLatin1()));
+    QTimer poll;
+    int second = -1;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (second < 0) {
+            if (decoder->opened.isEmpty() || win->Side()->Contents()->Contents().isEmpty())
+                return;
+            auto *media = qobject_cast<WMedia *>(win->Side()->Contents()->Contents().first());
+            win->Start(media);
+            emit decoder->Playing(-1, false);
+            emit decoder->Started(media, 0, 0);
+            Say("ready");
+        }
+        emit decoder->Playing(++second, false);
+        std::printf("at %d\n", second);
+        std::fflush(stdout);
+    });
+    poll.start(200);
+    return qApp->exec();
+}
+
 }
 
 int main(int argc, char **argv)
@@ -129,5 +161,7 @@ int main(int argc, char **argv)
         return Scheduled(args.mid(1));
     if (mode == "outbox")
         return Outbox(args.mid(1));
+    if (mode == "session")
+        return Session(args.mid(1));
     return 64;
 }
