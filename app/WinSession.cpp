@@ -389,9 +389,24 @@ void Win::Recover()
     QSqlDatabase db = QSqlDatabase::database();
     if (!db.transaction())
         return;
-    QSqlQuery move;
-    if (move.exec(QStringLiteral("INSERT INTO uploads (body) SELECT buf FROM metas WHERE key = 2 AND length(buf) > 0")) &&
-        move.exec(QStringLiteral("DELETE FROM metas WHERE key = 2")))
+    // Only what is framed as this item's viewing record goes out; anything else is dropped.
+    const QByteArray frame = ViewingRecordBody({}, {}, {}, {});
+    QList<QByteArray> records;
+    QSqlQuery pending;
+    pending.setForwardOnly(true);
+    bool ok = pending.exec(QStringLiteral("SELECT id, buf FROM metas WHERE key = 2"));
+    while (ok && pending.next()) {
+        const QByteArray id = pending.value(0).toByteArray(), body = pending.value(1).toByteArray();
+        if (id.size() == 12 && body.startsWith(frame) && body.size() >= frame.size() + 16 && body.contains(id))
+            records.append(body);
+    }
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+    for (const QByteArray &body : qAsConst(records)) {
+        insert.addBindValue(body);
+        ok = ok && insert.exec();
+    }
+    if (ok && QSqlQuery().exec(QStringLiteral("DELETE FROM metas WHERE key = 2")))
         db.commit();
     else
         db.rollback();

@@ -545,6 +545,15 @@ private slots:
         QCOMPARE(ViewingPosts(), 0);
 
         if (crash) {
+            // Pending rows that are no viewing record of their item are dropped, never sent.
+            QSqlQuery junk;
+            junk.prepare("REPLACE INTO metas (id, key, buf) VALUES (?, 2, ?)");
+            junk.addBindValue(QByteArray(12, 'j'));
+            junk.addBindValue(QByteArray("not a record"));
+            QVERIFY(junk.exec());
+            junk.addBindValue(QByteArray(12, 'k'));
+            junk.addBindValue(record); // another item's
+            QVERIFY(junk.exec());
             Crash();
             QTRY_COMPARE(ViewingPosts(), 1);
             QCOMPARE(Posts().last().body.toHex(), record.toHex());
@@ -556,6 +565,8 @@ private slots:
             Crash();
         }
         QCOMPARE(Meta(id, Progress::Pending), QVariantList());
+        QCOMPARE(Meta(QByteArray(12, 'j'), Progress::Pending), QVariantList());
+        QCOMPARE(Meta(QByteArray(12, 'k'), Progress::Pending), QVariantList());
         QTRY_COMPARE([] { QSqlQuery c("SELECT count(*) FROM uploads"); c.next(); return c.value(0).toInt(); }(), 0);
         Crash();
         QTest::qWait(300);
