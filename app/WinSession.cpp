@@ -351,8 +351,8 @@ void Win::Keep()
     QList<VView> open = spans;
     if (lastPosition - spanStart > 5)
         open.append(Span(spanStart, lastPosition));
-    // One commit for the three rows; a failed write is retried at the next report and never
-    // stops playback.
+    // One commit for the three rows; a failed write is tried again at the next keep and
+    // never stops playback.
     QSqlDatabase db = QSqlDatabase::database();
     const bool batch = db.transaction();
     Remember(current->id, lastPosition);

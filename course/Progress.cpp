@@ -167,7 +167,7 @@ void Progress::Summary(const QByteArray &lid, const QByteArray &cid, int done, i
 
 QHash<QByteArray, int> Progress::Summaries()
 {
-    SummaryTable();
+    // Read only: a library where no progress was ever written has no table, and no figures.
     QHash<QByteArray, int> out;
     QSqlQuery q;
     q.setForwardOnly(true);

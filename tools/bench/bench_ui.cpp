@@ -407,8 +407,11 @@ int main(int argc, char *argv[])
         if (!FillLibrary(courses, sandbox.filePath(QStringLiteral("storage"))))
             return 1;
         if (progress) {
-            Progress::Summaries(); // makes its table
-            QSqlQuery(QStringLiteral("INSERT INTO progress SELECT lid, cid, 13, 40 FROM courses")).exec();
+            QSqlDatabase::database().transaction();
+            QSqlQuery all(QStringLiteral("SELECT lid, cid FROM courses"));
+            while (all.next())
+                Progress::Summary(all.value(0).toByteArray(), all.value(1).toByteArray(), 13, 40);
+            QSqlDatabase::database().commit();
         }
         // First paint, and the moment the rows past the first screenful have all been built.
         std::vector<double> wall, cpu, complete;
