@@ -120,6 +120,7 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 
     network->setTransferTimeout(60000);
     network->setAutoDeleteReplies(true);
+    Recover();
     Uploads();
     CheckUpdate();
 

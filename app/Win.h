@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QJsonArray>
 #include <functional>
@@ -116,6 +117,13 @@ private:
     // Whether an exam mark of the open course for this exam still waits in the outbox.
     bool MarkWaiting(const QString &examHex) const;
     void CloseSpan();
+    // Keeps the playing item's position, coverage and unreported spans, so that a crash
+    // loses at most the last few seconds.
+    void Keep();
+    // Stores the open course's share of finished items for the course list.
+    void Summarise();
+    // Puts the spans a crashed run could not report into the outbox; only at start-up.
+    void Recover();
     void Orient();
     void Toggle();
     void TogglePin();
@@ -163,4 +171,6 @@ private:
     int lastPosition = 0;
     int spanStart = 0;
     QList<CourseServer::VView> spans;
+    int keptPosition = -1; // the position Keep last stored
+    QElapsedTimer keptAt;
 };

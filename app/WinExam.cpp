@@ -47,4 +47,6 @@ void Win::ExamMark(WExam *marked, QByteArray &outcome)
     store.addBindValue(cid);
     store.addBindValue(QJsonDocument(learner).toJson(QJsonDocument::Compact));
     store.exec();
+    marked->Progressed();
+    Summarise();
 }

@@ -1,6 +1,8 @@
 #include "app/Configs.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "course/Progress.h"
+#include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSide.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 using namespace CourseServer;
@@ -45,6 +48,32 @@ QByteArray Compact(const QJsonObject &object)
 QByteArray Compact(const QJsonArray &array)
 {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QList<QPair<int, int>> UnitPairs(const QList<VView> &spans)
+{
+    QList<QPair<int, int>> out;
+    for (const VView &span : spans)
+        out.append({span.start, span.end});
+    return out;
+}
+
+void Remember(const QByteArray &id, int position)
+{
+    QSqlQuery remember;
+    remember.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
+    remember.addBindValue(id);
+    remember.addBindValue(position);
+    remember.exec();
+}
+
+void ForgetPending(const QByteArray &id)
+{
+    QSqlQuery forget;
+    forget.prepare(QStringLiteral("DELETE FROM metas WHERE id = ? AND key = ?"));
+    forget.addBindValue(id);
+    forget.addBindValue(int(Progress::Pending));
+    forget.exec();
 }
 }
 
@@ -148,6 +177,7 @@ void Win::Refreshed(QNetworkReply *reply, quint64 of)
     decoder->Open(storage, path);
     QCoreApplication::processEvents();
     side->Course(storage, document, items, learner);
+    Summarise();
     // Once the side bar is enabled again the learner may close this course and open another
     // while the pictures below are fetched; what follows keeps to this course's own key.
     const QByteArray courseLid = lid, courseCid = cid;
@@ -230,6 +260,10 @@ void Win::Start(WContent *item)
         decoder->Start(lastMedia);
         break;
     case WContent::TEXT:
+        Progress::Read(item->id);
+        item->covered = QByteArray(1, '\1');
+        item->Progressed();
+        Summarise();
         main->Text(static_cast<WText *>(item));
         break;
     case WContent::EXAM:
@@ -260,17 +294,42 @@ void Win::Stop(bool final)
             CloseSpan();
             const int position = lastPosition;
             spanStart = lastPosition = 0;
+            keptPosition = -1;
             reportsOpen = false;
             main->foot->Playing(0);
+            // The report joins the outbox in the same commit that drops its pending copy, so
+            // a crash at any moment leaves exactly one of the two.
+            QSqlDatabase db = QSqlDatabase::database();
+            const bool batch = db.transaction();
+            qint64 row = -1;
+            QByteArray body;
             if (!spans.isEmpty()) {
-                Upload(-1, ViewingPayload(current->id, spans), final);
+                Progress::Add(current->id, current->duration, UnitPairs(spans));
+                body = ViewingRecordBody(token, lid, cid, ViewingPayload(current->id, spans));
+                QSqlQuery insert;
+                insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+                insert.addBindValue(body);
+                if (insert.exec())
+                    row = insert.lastInsertId().toLongLong();
+            }
+            ForgetPending(current->id);
+            Remember(current->id, position);
+            if (batch && !db.commit()) {
+                db.rollback();
+                row = -1;
+            }
+            if (!spans.isEmpty()) {
+                // Posted only once stored; a report that could not be stored is still sent.
+                if (row >= 0) {
+                    if (!final)
+                        Upload(int(row), body, false);
+                } else {
+                    Upload(-1, ViewingPayload(current->id, spans), final);
+                }
                 spans.clear();
             }
-            QSqlQuery remember;
-            remember.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-            remember.addBindValue(current->id);
-            remember.addBindValue(position);
-            remember.exec();
+            current->Progressed();
+            Summarise();
             decoder->Stop(final);
             ended = final;
             side->PauseDownloads(false, QByteArray());
@@ -281,6 +340,76 @@ void Win::Stop(bool final)
         decoder->Stop(true);
     current = nullptr;
     exam = nullptr;
+}
+
+void Win::Keep()
+{
+    if (!current || current->type != WContent::MEDIA)
+        return;
+    keptPosition = lastPosition;
+    keptAt.restart();
+    QList<VView> open = spans;
+    if (lastPosition - spanStart > 5)
+        open.append(Span(spanStart, lastPosition));
+    // One commit for the three rows; a failed write is tried again at the next keep and
+    // never stops playback.
+    QSqlDatabase db = QSqlDatabase::database();
+    const bool batch = db.transaction();
+    Remember(current->id, lastPosition);
+    if (open.isEmpty()) {
+        ForgetPending(current->id);
+    } else {
+        Progress::Add(current->id, current->duration, UnitPairs(open));
+        QSqlQuery pending;
+        pending.prepare(QStringLiteral("REPLACE INTO metas (id, key, buf) VALUES (?, ?, ?)"));
+        pending.addBindValue(current->id);
+        pending.addBindValue(int(Progress::Pending));
+        pending.addBindValue(ViewingRecordBody(token, lid, cid, ViewingPayload(current->id, open)));
+        pending.exec();
+    }
+    if (batch && !db.commit())
+        db.rollback();
+    current->Progressed();
+    main->foot->seek->Watched(current->covered);
+}
+
+void Win::Summarise()
+{
+    if (!courseOpen)
+        return;
+    const QList<WContent *> &items = side->Contents()->Contents();
+    int done = 0;
+    for (const WContent *item : items)
+        done += item->Finished() ? 1 : 0;
+    Progress::Summary(lid, cid, done, items.size());
+}
+
+void Win::Recover()
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.transaction())
+        return;
+    // Only what is framed as this item's viewing record goes out; anything else is dropped.
+    const QByteArray frame = ViewingRecordBody({}, {}, {}, {});
+    QList<QByteArray> records;
+    QSqlQuery pending;
+    pending.setForwardOnly(true);
+    bool ok = pending.exec(QStringLiteral("SELECT id, buf FROM metas WHERE key = 2"));
+    while (ok && pending.next()) {
+        const QByteArray id = pending.value(0).toByteArray(), body = pending.value(1).toByteArray();
+        if (id.size() == 12 && body.startsWith(frame) && body.size() >= frame.size() + 16 && body.contains(id))
+            records.append(body);
+    }
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+    for (const QByteArray &body : qAsConst(records)) {
+        insert.addBindValue(body);
+        ok = ok && insert.exec();
+    }
+    if (ok && QSqlQuery().exec(QStringLiteral("DELETE FROM metas WHERE key = 2")))
+        db.commit();
+    else
+        db.rollback();
 }
 
 void Win::Remove(WMedia *media)
@@ -309,13 +438,14 @@ void Win::Jump(int seconds)
 
 void Win::Gain(int position)
 {
-    CONFS->gain = position;
+    // Stored at once: a crash must not take the learner's volume with it.
+    CONFS->Gain(position);
     decoder->Gain(position / 100.0);
 }
 
 void Win::Rate(int position)
 {
-    CONFS->rate = position;
+    CONFS->Rate(position);
     const double rate = (position + 5) / 10.0;
     decoder->Rate(rate);
     main->foot->rate->label->setText(QString::asprintf("%01.1fx", rate));
@@ -364,6 +494,14 @@ void Win::Playing(int position, bool jumped)
         }
         lastPosition = position;
         main->foot->Playing(position);
+        // Every few seconds of the item, or of the clock when it moves slower than that.
+        if (keptPosition < 0) {
+            keptPosition = position; // where it resumed: nothing new to keep yet
+            keptAt.restart();
+        } else if (qAbs(position - keptPosition) >= Progress::Unit ||
+                   (position != keptPosition && keptAt.elapsed() >= Progress::Unit * 1000)) {
+            Keep();
+        }
         return;
     }
     main->Controls(true);

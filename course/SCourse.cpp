@@ -1,6 +1,7 @@
 #include "course/SCourse.h"
 
 #include "course/LElide.h"
+#include "course/Progress.h"
 #include "course/WExam.h"
 #include "overlays/WLoad.h"
 #include "course/WMedia.h"
@@ -84,6 +85,20 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
         }
     }
     list->addStretch();
+
+    // The whole course's coverage in one go: no row asks the database for its own.
+    QList<QByteArray> ids;
+    ids.reserve(contents.size());
+    for (const WContent *row : qAsConst(contents))
+        ids.append(row->id);
+    const QHash<QByteArray, QByteArray> covered = Progress::LoadMany(ids);
+    for (WContent *row : qAsConst(contents)) {
+        row->covered = covered.value(row->id);
+        row->ShowProgress();
+    }
+    for (WSearch *top : qAsConst(tops))
+        if (auto *part = qobject_cast<WSegment *>(top))
+            part->Progressed();
 
     Renew(fresh);
     show();

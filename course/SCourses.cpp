@@ -5,6 +5,7 @@
 #include "course/BButton.h"
 #include "course/LElide.h"
 #include "course/LWrap.h"
+#include "course/Progress.h"
 #include "course/WAction.h"
 #include "course/WSide.h"
 #include "library/Library.h"
@@ -87,6 +88,7 @@ bool SCourses::Show()
     while (query.next())
         waiting.append(query.record());
     const int count = waiting.size();
+    done = Progress::Summaries();
 
     searchButton->setVisible(count);
     if (!count) {
@@ -113,6 +115,7 @@ void SCourses::More(int batch)
 {
     for (int i = 0; i < batch && !waiting.isEmpty(); ++i) {
         auto *row = new WCourse(win, waiting.takeFirst());
+        row->Done(done.value(Progress::CourseKey(row->lid, row->cid), -1));
         rows->insertWidget(rows->count() - 1, row); // above the closing stretch
     }
     if (waiting.isEmpty())
@@ -189,7 +192,19 @@ WCourse::WCourse(Win *window, const QSqlRecord &row)
     size->setFocusPolicy(Qt::NoFocus);
     connect(size, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
     bottom->addWidget(size);
+    done = new QLabel;
+    done->setObjectName(QStringLiteral("time"));
+    done->setContentsMargins(0, 0, 8, 0);
+    done->hide();
+    bottom->addWidget(done);
     box->addLayout(bottom);
+}
+
+void WCourse::Done(int percent)
+{
+    done->setVisible(percent >= 0);
+    // The mark keeps the number first in right-to-left text.
+    done->setText(percent < 0 ? QString() : QString(QChar(0x200F)) + tr("%1% done").arg(percent));
 }
 
 qint64 WCourse::FolderSize(const QString &folder)
@@ -278,6 +293,18 @@ void WCourse::Menu(const QPoint &globalPosition)
     });
     add(tr("Show Storage Location"), [this] { ShowFolder(); });
     add(tr("Change Storage Location"), [this] { ChangeFolder(); });
+    add(tr("Reset Progress"), [this] {
+        const QByteArray l = lid, c = cid;
+        QPointer<WCourse> row = this;
+        (new WDialog(this))
+            ->Button(tr("Cancel"))
+            ->Button(tr("Reset Progress"), [l, c, row] {
+                Progress::ResetCourse(l, c);
+                if (row)
+                    row->Done(Progress::Summaries().value(Progress::CourseKey(l, c), -1));
+            })
+            ->Message(tr("Reset %1 Progress?").arg(name.toHtmlEscaped()));
+    });
     add(tr("Delete Files"), [this] {
         const QString folder = path;
         const QByteArray l = lid, c = cid;

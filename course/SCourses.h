@@ -2,6 +2,7 @@
 #include "course/WPane.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 
@@ -45,6 +46,7 @@ private:
 
     QVBoxLayout *rows = nullptr;
     QList<QSqlRecord> waiting; // courses listed but not built yet, in list order
+    QHash<QByteArray, int> done; // completion of every course, read once per listing
     int generation = 0;        // a new Show() stops the batches of the one before
 };
 
@@ -76,6 +78,9 @@ public:
     QByteArray lid, cid;
     QString page; // the download-page token
     QPushButton *size;
+    // The learner's completion of the course, in percent; hidden until known.
+    QLabel *done;
+    void Done(int percent);
 
 private:
     void ShowFolder();

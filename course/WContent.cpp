@@ -5,6 +5,8 @@
 #include "course/LElide.h"
 #include "course/LWrap.h"
 #include "course/Links.h"
+#include "course/Progress.h"
+#include "course/WExam.h"
 #include "course/WSegment.h"
 
 #include <algorithm>
@@ -162,6 +164,12 @@ void WContent::Build()
         row->addWidget(timeLabel);
     }
 
+    doneLabel = new QLabel;
+    doneLabel->setObjectName(QStringLiteral("done"));
+    doneLabel->setContentsMargins(0, 3, 6, 0);
+    row->addWidget(doneLabel);
+    ShowProgress();
+
     iconLabel = new QLabel;
     iconLabel->setPixmap(Icon::Icons.value(kind));
     row->addWidget(iconLabel);
@@ -175,6 +183,47 @@ void WContent::Build()
         descLabel->hide();
         box->addWidget(descLabel);
     }
+}
+
+int WContent::Done() const
+{
+    switch (type) {
+    case MEDIA:
+        return Progress::Percent(covered, Progress::Units(duration));
+    case TEXT:
+        return covered.isEmpty() ? 0 : 100;
+    case EXAM:
+        return static_cast<const WExam *>(this)->passed ? 100 : 0;
+    }
+    return 0;
+}
+
+bool WContent::Finished() const
+{
+    return Done() >= (type == MEDIA ? Progress::DonePercent : 100);
+}
+
+void WContent::Progressed()
+{
+    if (type == MEDIA)
+        covered = Progress::Load(id, duration);
+    ShowProgress();
+    if (segment)
+        segment->Progressed();
+}
+
+void WContent::ShowProgress()
+{
+    if (!doneLabel)
+        return;
+    // A check once finished, the watched share of a lesson begun, nothing otherwise.
+    const int done = Done();
+    if (Finished())
+        doneLabel->setText(QString(QChar(0x2714)));
+    else if (type == MEDIA && done > 0)
+        doneLabel->setText(QString(QChar(0x200F)) + QString::number(done) + QLatin1Char('%'));
+    else
+        doneLabel->clear();
 }
 
 QString WContent::Hex() const

@@ -31,6 +31,16 @@ public:
     // Highlights the item in use: bold name, its description shown, its segment held open.
     void Mark(bool current);
 
+    // What the learner has done of the item: a media item's watched share, a page opened
+    // (100) or not, an exam passed (100) or not.
+    int Done() const;
+    // Done enough to count as finished: most of a lesson watched, a page read, an exam passed.
+    bool Finished() const;
+    // Takes the item's stored coverage again (after playback or a reset) and shows it.
+    void Progressed();
+    // Shows `covered` on the row, once it has labels, and on its segment's header.
+    void ShowProgress();
+
     // Creates the row's labels once. A row of a collapsed segment waits for the segment's
     // first opening: labels for thousands of unseen rows are most of opening a large course.
     void Build();
@@ -43,6 +53,9 @@ public:
     WSegment *segment;
     QLabel *descLabel = nullptr; // only once built, and when the description has visible text
     int number;                  // display number
+    // A media item's coverage bitmap as stored (see Progress), or non-empty for a page that
+    // was opened; loaded for the whole course at once when the pane is built.
+    QByteArray covered;
 
 protected:
     // A left click opens a text page or an exam; media rows handle clicks in event().
@@ -51,6 +64,7 @@ protected:
     QLabel *nameLabel = nullptr; // null until built
     QLabel *timeLabel = nullptr;
     QLabel *iconLabel = nullptr;
+    QLabel *doneLabel = nullptr;
 
 private:
     // What Build needs, as the item gave it.

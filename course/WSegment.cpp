@@ -27,6 +27,11 @@ WSHead::WSHead(WSegment *segment, const QString &name) : segment(segment)
     box->addWidget(label);
     box->addStretch();
 
+    share = new QLabel;
+    share->setObjectName(QStringLiteral("time"));
+    share->setContentsMargins(0, 0, 6, 0);
+    box->addWidget(share);
+
     arrow = new QLabel;
     arrow->setContentsMargins(0, 0, 10, 0);
     opacity = new QGraphicsOpacityEffect(arrow);
@@ -38,6 +43,17 @@ WSHead::WSHead(WSegment *segment, const QString &name) : segment(segment)
 void WSHead::Expand(bool expanded)
 {
     arrow->setPixmap(Icon::Icons.value(expanded ? QStringLiteral("dw") : QStringLiteral("uw")));
+}
+
+void WSegment::Progressed()
+{
+    int done = 0;
+    for (const WContent *row : qAsConst(rows))
+        done += row->Finished() ? 1 : 0;
+    // The mark keeps "3/5" in reading order inside right-to-left text.
+    head->share->setText(rows.isEmpty() ? QString()
+                                        : QString(QChar(0x200F)) + QString::number(done) + QLatin1Char('/') +
+                                              QString::number(rows.size()));
 }
 
 void WSHead::mouseReleaseEvent(QMouseEvent *event)

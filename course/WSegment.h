@@ -25,6 +25,7 @@ public:
     bool toggle = true; // off while a row of the segment is in use
     WSegment *segment;
     QLabel *arrow;
+    QLabel *share; // finished items of all items, "3/5"
     QGraphicsOpacityEffect *opacity;
 
 protected:
@@ -45,6 +46,8 @@ public:
     // Appends a content row to the body.
     void Add(WContent *content);
     const QList<WContent *> &Rows() const { return rows; }
+    // Counts the finished rows again for the header.
+    void Progressed();
 
     // Filters the rows; the segment shows when a row matches or its own texts do.
     // Nobody reads the result: always false.

@@ -81,6 +81,10 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>%1% done</source>
+        <translation>%1% انجام شده</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>انصراف</translation>
     </message>
@@ -115,6 +119,14 @@
     <message>
         <source>Download Page</source>
         <translation>صفحه دانلود ویدیوها</translation>
+    </message>
+    <message>
+        <source>Reset %1 Progress?</source>
+        <translation>آیا از پاک کردن پیشرفت %1 اطمینان دارید؟ آزمونهای قبول شده باقی میمانند.</translation>
+    </message>
+    <message>
+        <source>Reset Progress</source>
+        <translation>پاک کردن پیشرفت</translation>
     </message>
     <message>
         <source>Show Storage Location</source>

@@ -14,12 +14,17 @@
 //       once it ends: "pictures <n> span <ms> media <ms> written <bytes> silent <n> error <code>"
 //       (span: wall time from the first picture to the last; media: the same in timestamps;
 //       silent: the notes of no sound so far, in this process).
+//   fault_child session <endpoint template> <lid hex> <cid hex>
+//       opens the course in the main window and plays its first item: a stand-in engine
+//       reports one second of the item every 200 ms and prints "at <second>" each time.
 //
 // It prints "ready" once its work is under way.
 #include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "course/SCourse.h"
+#include "course/WSide.h"
 #include "course/WMedia.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
@@ -189,6 +194,33 @@ int Outbox(const QStringList &args)
     return qApp->exec();
 }
 
+int Session(const QStringList &args)
+{
+    CourseServer::SetApi(args.value(0));
+    Configs::Restart = [] {};
+    auto *decoder = new Test::FakeDecoder;
+    auto *win = new Win(decoder);
+    win->Course(QByteArray::fromHex(args.value(1).toLatin1()), QByteArray::fromHex(args.value(2).toLatin1()));
+    QTimer poll;
+    int second = -1;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (second < 0) {
+            if (decoder->opened.isEmpty() || win->Side()->Contents()->Contents().isEmpty())
+                return;
+            auto *media = qobject_cast<WMedia *>(win->Side()->Contents()->Contents().first());
+            win->Start(media);
+            emit decoder->Playing(-1, false);
+            emit decoder->Started(media, 0, 0);
+            Say("ready");
+        }
+        emit decoder->Playing(++second, false);
+        std::printf("at %d\n", second);
+        std::fflush(stdout);
+    });
+    poll.start(200);
+    return qApp->exec();
+}
+
 }
 
 int main(int argc, char **argv)
@@ -209,5 +241,7 @@ int main(int argc, char **argv)
         return Outbox(args.mid(1));
     if (mode == "play")
         return Play(args.mid(1));
+    if (mode == "session")
+        return Session(args.mid(1));
     return 64;
 }

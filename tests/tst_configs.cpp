@@ -1,6 +1,9 @@
 #include "app/Configs.h"
 #include "app/Win.h"
 #include "tests/support/TestSupport.h"
+#include "view/WFoot.h"
+#include "view/WMain.h"
+#include "view/WSlider.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -181,28 +184,30 @@ private slots:
         QCOMPARE(Stored("vgpu"), QStringLiteral("0"));
     }
 
-    // Volume and rate change only in memory while the program runs; a normal exit stores them,
-    // a killed process loses them.
-    void rateAndGainStoredOnlyAtExit()
+    // Volume and rate moved on the control bar are stored at once, so a killed process keeps
+    // them; the orderly shut-down stores them as well.
+    void rateAndGainStoredWhenChanged()
     {
         Start();
-        CONFS->gain = 80;
-        CONFS->rate = 10;
-        QCOMPARE(Stored("pgain"), QStringLiteral("<none>"));
+        win->Main()->foot->gain->slider->setValue(80);
+        win->Main()->foot->rate->slider->setValue(4);
+        QCOMPARE(Stored("pgain"), QStringLiteral("80"));
+        QCOMPARE(Stored("prate"), QStringLiteral("4"));
         Test::EndProgram(); // the process dies without the shut-down
         delete win;
         win = nullptr;
         Launch();
-        QCOMPARE(CONFS->gain.load(), 50);
+        QCOMPARE(CONFS->gain.load(), 80);
+        QCOMPARE(CONFS->rate.load(), 4);
 
-        CONFS->gain = 80;
+        CONFS->gain = 30;
         CONFS->rate = 10;
         win->close(); // the orderly shut-down
-        QCOMPARE(Stored("pgain"), QStringLiteral("80"));
+        QCOMPARE(Stored("pgain"), QStringLiteral("30"));
         QCOMPARE(Stored("prate"), QStringLiteral("10"));
         Quit();
         Launch();
-        QCOMPARE(CONFS->gain.load(), 80);
+        QCOMPARE(CONFS->gain.load(), 30);
         QCOMPARE(CONFS->rate.load(), 10);
     }
 

@@ -1,4 +1,5 @@
 #include "course/ISection.h"
+#include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
@@ -8,10 +9,14 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QtTest>
 #include <algorithm>
@@ -119,7 +124,237 @@ private slots:
     void visibleTextAsParsed_data();
     void visibleTextAsParsed();
     void rebuildReplacesObjects();
+    void coverage_data();
+    void coverage();
+    void storedCoverageIsFitted_data();
+    void storedCoverageIsFitted();
+    void coverageStorage();
+    void paneLoadsCoverageAndShowsShares();
+    void resetKeepsExams();
 };
+
+namespace {
+// The program's own database file in a temporary folder, as the default connection.
+struct Database
+{
+    QTemporaryDir dir;
+    Database()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("dv5.db")));
+        db.open();
+        for (const char *sql :
+             {"CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
+              "last INTEGER, PRIMARY KEY (lid, cid))",
+              "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))",
+              "CREATE TABLE IF NOT EXISTS course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, ckey TEXT, "
+              "learner BLOB, dltoken TEXT, PRIMARY KEY (lid, cid))"})
+            QSqlQuery().exec(QString::fromLatin1(sql));
+    }
+    ~Database() { Test::EndProgram(); }
+    static void Store(const QByteArray &id, int key, const QVariant &num, const QVariant &buf)
+    {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num, buf) VALUES (?, ?, ?, ?)"));
+        q.addBindValue(id);
+        q.addBindValue(key);
+        q.addBindValue(num);
+        q.addBindValue(buf);
+        QVERIFY(q.exec());
+    }
+    static int Rows(const QByteArray &id)
+    {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT count(*) FROM metas WHERE id = ?"));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+using Spans = QList<QPair<int, int>>;
+}
+
+Q_DECLARE_METATYPE(Spans)
+
+// Spans in 5-second units, as the viewing record holds them, onto an item's bitmap.
+void TstCourse::coverage_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<Spans>("spans");
+    QTest::addColumn<QByteArray>("map");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("covered");
+    // 0-30 s, then 45-55 s after a seek: the skipped part is not credited.
+    QTest::newRow("seek skips") << 60 << Spans{{0, 6}, {9, 11}} << QByteArray("3f06") << 66 << 40;
+    QTest::newRow("watched again") << 60 << Spans{{0, 6}, {2, 4}, {0, 6}} << QByteArray("3f00") << 50 << 30;
+    // 62 s: thirteen units, the last one 2 s long.
+    QTest::newRow("short last unit") << 62 << Spans{{0, 13}} << QByteArray("ff1f") << 100 << 62;
+    QTest::newRow("past the end") << 20 << Spans{{2, 50}} << QByteArray("0c") << 50 << 10;
+    QTest::newRow("before the start and reversed") << 20 << Spans{{-3, 1}, {3, 2}} << QByteArray("01") << 25 << 5;
+    QTest::newRow("no length") << 0 << Spans{{0, 5}} << QByteArray("") << 0 << 0;
+}
+
+void TstCourse::coverage()
+{
+    QFETCH(int, seconds);
+    QFETCH(Spans, spans);
+    QFETCH(QByteArray, map);
+    QFETCH(int, percent);
+    QFETCH(int, covered);
+    QByteArray bits;
+    for (const auto &span : spans)
+        Progress::Mark(bits, Progress::Units(seconds), span.first, span.second);
+    QCOMPARE(bits.toHex(), map);
+    QCOMPARE(Progress::Percent(bits, Progress::Units(seconds)), percent);
+    QCOMPARE(Progress::Seconds(bits, seconds), covered);
+}
+
+// Rows written by another version, or before the lesson's length changed, are cut or padded
+// to the item's length and never read past it.
+void TstCourse::storedCoverageIsFitted_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("fitted");
+    QTest::newRow("longer") << 10 << QByteArray::fromHex("ffff") << QByteArray("03");
+    QTest::newRow("shorter") << 60 << QByteArray() << QByteArray("0000");
+    QTest::newRow("bits past the end") << 15 << QByteArray::fromHex("ff") << QByteArray("07");
+    QTest::newRow("a megabyte") << 60 << QByteArray(1 << 20, '\xff') << QByteArray("ff0f");
+    QTest::newRow("text") << 12 << QByteArray("not a bitmap") << QByteArray("06");
+}
+
+void TstCourse::storedCoverageIsFitted()
+{
+    QFETCH(int, seconds);
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, fitted);
+    QCOMPARE(Progress::Fit(stored, Progress::Units(seconds)).toHex(), fitted);
+
+    Database db;
+    const QByteArray id = QByteArray::fromHex("0102030405060708090a0b0c");
+    Database::Store(id, Progress::Coverage, 0, stored);
+    QCOMPARE(Progress::Load(id, seconds).toHex(), fitted);
+    // Growing a damaged row stores a bitmap of the proper size.
+    Progress::Add(id, seconds, {{0, 1}});
+    QSqlQuery q(QStringLiteral("SELECT buf FROM metas WHERE key = 1"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toByteArray().size(), (Progress::Units(seconds) + 7) / 8);
+}
+
+void TstCourse::coverageStorage()
+{
+    Database db;
+    const QByteArray lesson = QByteArray::fromHex("aaaaaaaaaaaaaaaaaaaaaaa1");
+    QVERIFY(Progress::Add(lesson, 60, {{0, 6}}));
+    QVERIFY(!Progress::Add(lesson, 60, {{2, 5}})); // nothing new: nothing written
+    QVERIFY(Progress::Add(lesson, 60, {{9, 11}}));
+    QCOMPARE(Progress::Load(lesson, 60).toHex(), QByteArray("3f06"));
+    // The remembered position under key 0 keeps its meaning.
+    Database::Store(lesson, 0, 42, QVariant());
+    QSqlQuery position;
+    position.prepare(QStringLiteral("SELECT num FROM metas WHERE id = ? AND key = 0"));
+    position.addBindValue(lesson);
+    QVERIFY(position.exec() && position.next());
+    QCOMPARE(position.value(0).toInt(), 42);
+
+    // More items than one query's batch, and pages read.
+    QList<QByteArray> ids;
+    for (int i = 0; i < 1200; ++i) {
+        QByteArray id(12, '\0');
+        id[10] = char(i >> 8);
+        id[11] = char(i);
+        ids << id;
+        if (i % 100 == 7)
+            Progress::Add(id, 10, {{1, 2}});
+        if (i % 100 == 8)
+            Progress::Read(id);
+    }
+    ids << lesson;
+    const QHash<QByteArray, QByteArray> loaded = Progress::LoadMany(ids);
+    QCOMPARE(loaded.size(), 12 + 12 + 1);
+    QCOMPARE(loaded.value(ids[1107]).toHex(), QByteArray("02"));
+    QVERIFY(!loaded.value(ids[1108]).isEmpty());
+    QVERIFY(!loaded.contains(ids[1109]));
+
+    Progress::Reset({lesson});
+    QCOMPARE(Database::Rows(lesson), 0);
+    QCOMPARE(Database::Rows(ids[1107]), 1);
+
+    Progress::Summary("L", "C", 3, 4);
+    Progress::Summary("L", "C", 1, 4);
+    Progress::Summary("L2", "C", 9, 0); // a course without items has no figure
+    const QHash<QByteArray, int> figures = Progress::Summaries();
+    QCOMPARE(figures.size(), 1);
+    QCOMPARE(figures.value(Progress::CourseKey("L", "C")), 25);
+}
+
+// The pane takes the course's coverage in one go and shows it on rows and segment headers.
+void TstCourse::paneLoadsCoverageAndShowsShares()
+{
+    Database db;
+    const QJsonArray items{Item("seg", "part"),
+                           Item("vid", "full", {{"time", 60000}}),
+                           Item("vid", "most", {{"time", 100000}}),
+                           Item("vid", "some", {{"time", 60000}}),
+                           Item("txt", "page"),
+                           Item("exm", "quiz"),
+                           Item("vid", "damaged", {{"time", 20000}})};
+    const auto id = [](const QString &name) { return QByteArray::fromHex(IdOf(name).toLatin1()); };
+    Progress::Add(id("full"), 60, {{0, 12}});
+    Progress::Add(id("most"), 100, {{0, 18}}); // 90 %
+    Progress::Add(id("some"), 60, {{0, 6}, {9, 11}});
+    Database::Store(id("damaged"), Progress::Coverage, 99, QByteArray(4096, '\xff'));
+    Progress::Read(id("page"));
+
+    SCourse pane;
+    pane.Course(Storage, {{"name", "Course"}}, items, {{"exams", QJsonArray{IdOf("quiz")}}});
+    auto *segment = qobject_cast<WSegment *>(pane.Tops().value(0));
+    QVERIFY(segment);
+    segment->Open(true);
+    const auto shown = [&](const QString &name) {
+        return Find(pane, name)->findChild<QLabel *>(QStringLiteral("done"))->text();
+    };
+    const QString check(QChar(0x2714));
+    QCOMPARE(shown("full"), check);
+    QCOMPARE(shown("most"), check);
+    QCOMPARE(shown("some"), QString(QChar(0x200F)) + "66%");
+    QCOMPARE(shown("page"), check);
+    QCOMPARE(shown("quiz"), check);
+    QCOMPARE(shown("damaged"), check);
+    QCOMPARE(Find(pane, "damaged")->Done(), 100);
+    QCOMPARE(segment->head->share->text(), QString(QChar(0x200F)) + "5/6");
+}
+
+// Reset forgets lessons and pages, keeps exam passes and an exam's retake wait.
+void TstCourse::resetKeepsExams()
+{
+    Database db;
+    const QJsonArray items{Item("vid", "lesson", {{"time", 60000}}), Item("txt", "page"), Item("exm", "quiz"),
+                           Item("exm", "final")};
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO courses (lid, cid, data) VALUES (?, ?, ?)"));
+    q.addBindValue(QByteArray("L"));
+    q.addBindValue(QByteArray("C"));
+    q.addBindValue(QJsonDocument(items).toJson());
+    QVERIFY(q.exec());
+    q.prepare(QStringLiteral("INSERT INTO course_extras (lid, cid, learner) VALUES (?, ?, ?)"));
+    q.addBindValue(QByteArray("L"));
+    q.addBindValue(QByteArray("C"));
+    q.addBindValue(QJsonDocument(QJsonObject{{"exams", QJsonArray{IdOf("quiz")}}}).toJson());
+    QVERIFY(q.exec());
+    const auto id = [](const QString &name) { return QByteArray::fromHex(IdOf(name).toLatin1()); };
+    Progress::Add(id("lesson"), 60, {{0, 12}});
+    Database::Store(id("lesson"), 0, 55, QVariant());
+    Database::Store(id("lesson"), Progress::Pending, 0, QByteArray("record"));
+    Progress::Read(id("page"));
+    Database::Store(id("final"), 0, 1234, QVariant()); // a failed attempt's time
+
+    Progress::ResetCourse("L", "C");
+    QCOMPARE(Database::Rows(id("lesson")), 0);
+    QCOMPARE(Database::Rows(id("page")), 0);
+    QCOMPARE(Database::Rows(id("final")), 1);
+    QCOMPARE(Progress::Summaries().value(Progress::CourseKey("L", "C")), 25);
+}
 
 void TstCourse::building_data()
 {

@@ -4,6 +4,7 @@
 #include "app/Win.h"
 #include "course/BButton.h"
 #include "course/LWrap.h"
+#include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "course/WAction.h"
@@ -428,13 +429,14 @@ private slots:
         QCOMPARE(visible, shown);
     }
 
-    void menuHasSixEntries()
+    void menuHasSevenEntries()
     {
         AddCourse("c", "C", {}, {});
         win->Side()->Home();
         const QStringList expected{T("WCourse", "Support Page"), T("WCourse", "Download Page"),
                                    T("WCourse", "Show Storage Location"), T("WCourse", "Change Storage Location"),
-                                   T("WCourse", "Delete Files"), T("WCourse", "Delete Course")};
+                                   T("WCourse", "Reset Progress"), T("WCourse", "Delete Files"),
+                                   T("WCourse", "Delete Course")};
         QVERIFY(expected[0] != "Support Page"); // really translated
         QCOMPARE(Menu(Rows()[0]), expected);
         QCOMPARE(probe.plain, 0);
@@ -556,6 +558,61 @@ private slots:
         }
         QCOMPARE(Rows()[0]->size->text(), QString("0MB"));
         QCOMPARE(Rows().size(), 1); // the course itself stays
+    }
+
+    // "Reset Progress" asks first; then the lessons' and pages' coverage and positions go,
+    // and the row's figure counts the exam that stays passed, whose retake wait stays too.
+    void resetProgressAsksFirst()
+    {
+        AddCourse("c", "My COURSE", {}, {});
+        QSqlQuery q;
+        QVERIFY(q.exec("UPDATE courses SET data = '[{\"_id\":\"aaaaaaaaaaaaaaaaaaaaaaa1\",\"type\":\"vid\",\"stat\":1,"
+                       "\"time\":60000,\"cdn\":[1]},{\"_id\":\"aaaaaaaaaaaaaaaaaaaaaaa2\",\"type\":\"txt\",\"stat\":1},"
+                       "{\"_id\":\"aaaaaaaaaaaaaaaaaaaaaaa3\",\"type\":\"exm\",\"stat\":1},"
+                       "{\"_id\":\"aaaaaaaaaaaaaaaaaaaaaaa4\",\"type\":\"exm\",\"stat\":1}]'"));
+        q.prepare("INSERT INTO course_extras (lid, cid, learner) VALUES (?, ?, ?)");
+        q.addBindValue(QByteArray("L-c"));
+        q.addBindValue(QByteArray("c"));
+        q.addBindValue(QByteArray(R"({"exams":["aaaaaaaaaaaaaaaaaaaaaaa3"]})"));
+        QVERIFY(q.exec());
+        const QByteArray lesson = QByteArray::fromHex("aaaaaaaaaaaaaaaaaaaaaaa1");
+        const QByteArray page = QByteArray::fromHex("aaaaaaaaaaaaaaaaaaaaaaa2");
+        const QByteArray exam = QByteArray::fromHex("aaaaaaaaaaaaaaaaaaaaaaa4");
+        Progress::Add(lesson, 60, {{0, 12}});
+        Progress::Read(page);
+        Progress::Summary("L-c", "c", 3, 4);
+        for (const QByteArray &id : {lesson, exam}) {
+            q.prepare("REPLACE INTO metas (id, key, num) VALUES (?, 0, 40)");
+            q.addBindValue(id);
+            QVERIFY(q.exec());
+        }
+        const auto rows = [] { QSqlQuery c("SELECT count(*) FROM metas"); c.next(); return c.value(0).toInt(); };
+        QCOMPARE(rows(), 4);
+        win->Side()->Home();
+        const QString figure = QString(QChar(0x200F)) + T("WCourse", "%1% done");
+        QCOMPARE(Rows()[0]->done->text(), figure.arg(75));
+
+        for (const char *answer : {"Cancel", "Reset Progress"}) {
+            Menu(Rows()[0], T("WCourse", "Reset Progress"));
+            WDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = Rows()[0]->findChild<WDialog *>()));
+            QVERIFY(dialog->Label()->text().contains(T("WCourse", "Reset %1 Progress?").arg("my course")));
+            const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+            QCOMPARE(buttons.size(), 2);
+            QCOMPARE(buttons[0]->text(), T("WCourse", "Cancel"));
+            QCOMPARE(buttons[1]->text(), T("WCourse", "Reset Progress"));
+            QPointer<WDialog> gone = dialog;
+            DialogButton(dialog, T("WCourse", answer))->click();
+            QTRY_VERIFY(!gone);
+            QCOMPARE(rows(), QByteArray(answer) == "Cancel" ? 4 : 1);
+        }
+        QSqlQuery wait;
+        wait.prepare("SELECT num FROM metas WHERE id = ? AND key = 0");
+        wait.addBindValue(exam);
+        QVERIFY(wait.exec() && wait.next());
+        QCOMPARE(Rows()[0]->done->text(), figure.arg(25));
+        win->Side()->Home();
+        QCOMPARE(Rows()[0]->done->text(), figure.arg(25));
     }
 
     void deleteFilesKeepsWhatIsNotTheCourses()

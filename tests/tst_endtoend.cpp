@@ -5,7 +5,10 @@
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "course/Progress.h"
 #include "course/SCourse.h"
+#include "course/SCourses.h"
+#include "course/WSegment.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSide.h"
@@ -19,7 +22,9 @@
 #include "tests/engine_fixture.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
+#include "view/WFoot.h"
 #include "view/WMain.h"
+#include "view/WSlider.h"
 
 #include <QButtonGroup>
 #include <QCryptographicHash>
@@ -104,6 +109,7 @@ class TstEndToEnd : public QObject
 
     QTemporaryDir made; // the generated lessons, made once
     QByteArray video, final;
+    QByteArray minute; // a lesson of 60 s, made by the test that plays it
 
     std::unique_ptr<Test::Sandbox> box;
     std::unique_ptr<QTemporaryDir> served;  // the package the server reads
@@ -287,6 +293,97 @@ private slots:
         QCOMPARE(errors.size(), 0);
         win->Stop(false);
     }
+    // The real engine plays 0-30 s of a one-minute lesson, seeks to 45 s and plays on to
+    // 55 s: the server hears exactly those spans, the row, its segment, the seek bar and the
+    // course list show them, and they are all there again after a restart.
+    void progressOfAWatchedLesson()
+    {
+        if (minute.isEmpty()) {
+            QVERIFY(MakeVideo(made.filePath("minute.mp4"), 60, 520));
+            minute = Read(made.filePath("minute.mp4"));
+        }
+        // A package of that one lesson, served and in the library.
+        const QJsonArray items{
+            QJsonObject{{"_id", "5e5e5e5e5e5e5e5e5e5e5e5e"}, {"type", "seg"}, {"stat", 1}, {"name", "Lessons"}},
+            QJsonObject{{"_id", VideoHex}, {"type", "vid"}, {"stat", 1}, {"name", "Minute"}, {"time", 60000},
+                        {"size", QJsonArray{minute.size(), 0}}, {"cdn", QJsonArray{1, 0}}, {"items", QJsonArray()}}};
+        for (const QString &folder : {served->path(), library->path()}) {
+            QJsonObject package = QJsonDocument::fromJson(Read(QDir(folder).filePath("course.json"))).object();
+            package["data"] = items;
+            QVERIFY(Write(QDir(folder).filePath("course.json"), QJsonDocument(package).toJson()));
+            QVERIFY(Write(QDir(folder).filePath(VideoHex + ".dorv"), minute));
+        }
+        server.reset();
+        server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), served->path());
+        QVERIFY2(server->Port(), server->Log().constData());
+        server->Route();
+
+        QVERIFY(win->AddCourse(library->path()));
+        win->Course(QByteArray::fromHex(LidHex), QByteArray::fromHex(CidHex));
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 1, 10000);
+        CONFS->RateAlert(true);
+        win->Rate(35); // 4x: the minute's watching takes a quarter of it
+
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        int last = -1;
+        QObject scope;
+        connect(win->Engine(), &Decoder::Playing, &scope, [&](int second, bool) {
+            if (second >= 0)
+                last = second;
+        });
+        auto *lesson = qobject_cast<WMedia *>(Item(0));
+        QVERIFY(lesson);
+        win->Start(lesson);
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
+        QTRY_VERIFY_WITH_TIMEOUT(last >= 30, 30000 * Engine::Slowdown);
+        win->Jump(45);
+        QTRY_VERIFY_WITH_TIMEOUT(last >= 45 && last < 50, 10000 * Engine::Slowdown);
+        QTRY_VERIFY_WITH_TIMEOUT(last >= 55, 15000 * Engine::Slowdown);
+        // The seek bar shows the watched parts while the lesson plays.
+        QVERIFY(Progress::Count(win->Main()->foot->seek->WatchedMap(), 12) >= 6);
+        win->Stop(false);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!server->Lines("op 110").isEmpty(), 10000);
+        QCOMPARE(server->Lines("op 110").size(), 1);
+        const QByteArray viewing = server->Lines("op 110").first();
+        QVERIFY2(viewing.contains("spans=0s-30s,45s-55s"), viewing.constData());
+        const QString shown = QString(QChar(0x200F)) + "66%"; // 40 s of 60
+        QCOMPARE(Progress::Seconds(lesson->covered, 60), 40);
+        QCOMPARE(lesson->findChild<QLabel *>("done")->text(), shown);
+        QCOMPARE(lesson->segment->head->share->text(), QString(QChar(0x200F)) + "0/1");
+
+        // Once more, past 90 %: finished.
+        started.clear();
+        win->Start(lesson);
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
+        win->Jump(25);
+        QTRY_VERIFY_WITH_TIMEOUT(last >= 25 && last < 30, 10000 * Engine::Slowdown);
+        QTRY_VERIFY_WITH_TIMEOUT(last >= 50, 15000 * Engine::Slowdown);
+        win->Stop(false);
+        QCOMPARE(lesson->findChild<QLabel *>("done")->text(), QString(QChar(0x2714)));
+        QCOMPARE(lesson->segment->head->share->text(), QString(QChar(0x200F)) + "1/1");
+        QTRY_COMPARE_WITH_TIMEOUT(server->Lines("op 110").size(), 2, 10000);
+
+        // A restart: the course list and the row show it all again.
+        delete win;
+        Test::EndProgram();
+        win = new Win();
+        win->resize(1000, 700);
+        win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(win));
+        auto *row = win->Side()->findChild<WCourse *>();
+        QVERIFY(row);
+        QVERIFY(row->done->isVisible());
+        QCOMPARE(row->done->text(), QString(QChar(0x200F)) + QCoreApplication::translate("WCourse", "%1% done").arg(100));
+        win->Course(QByteArray::fromHex(LidHex), QByteArray::fromHex(CidHex));
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 1, 10000);
+        lesson = qobject_cast<WMedia *>(Item(0));
+        lesson->segment->Open(true);
+        QCOMPARE(lesson->findChild<QLabel *>("done")->text(), QString(QChar(0x2714)));
+        QVERIFY(Progress::Seconds(lesson->covered, 60) >= 55);
+        QCOMPARE(server->Lines("op 110").size(), 2);
+    }
+
     // Closing the window while a lesson plays: pictures already sent to the view but not yet
     // delivered are freed with it (the sanitizer build reports any that are lost).
     void closingWhilePlaying()

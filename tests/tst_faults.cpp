@@ -502,6 +502,79 @@ private slots:
         QCOMPARE(Posted().size(), delivered ? 0 : 1);
     }
 
+    // A lesson is playing when the process dies: the next start resumes near where it was,
+    // and the spans watched since the start reach the server exactly once.
+    void killedWhilePlaying()
+    {
+        const QByteArray lid = QByteArray::fromHex("0a1b"), cid = QByteArray::fromHex("ff00");
+        const QByteArray token = "T0KEN", lesson = QByteArray::fromHex("bbbbbbbbbbbbbbbbbbbbbbb1");
+        Answer([](const Request &request) { return Response(request.method == "GET" ? 404 : 200); });
+        const QString api = server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded);
+        CourseServer::SetApi(api);
+        Launch();
+        QSqlQuery q;
+        q.prepare("INSERT INTO courses (lid, cid, data, info, path, sync) VALUES (?, ?, ?, ?, ?, 0)");
+        q.addBindValue(lid);
+        q.addBindValue(cid);
+        q.addBindValue(QByteArray(R"([{"_id":"bbbbbbbbbbbbbbbbbbbbbbb1","type":"vid","stat":1,"name":"Lesson",)"
+                                  R"("time":60000,"size":[1000,0],"cdn":[1,0]}])"));
+        q.addBindValue(QStringLiteral(R"({"name":"Course"})"));
+        q.addBindValue(sandbox->Path("course"));
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO course_extras (lid, cid, token) VALUES (?, ?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue(cid);
+        q.addBindValue(token);
+        QVERIFY(q.exec());
+        Quit();
+        server->Clear();
+
+        std::unique_ptr<QProcess> child(Child({"session", api, QString::fromLatin1(lid.toHex()), QString::fromLatin1(cid.toHex())}));
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += child->readAllStandardOutput();
+            return said.contains("at 25\n");
+        }, 30000));
+        Kill(child.get());
+        const auto viewing = [this] {
+            QList<QByteArray> records;
+            for (const QByteArray &body : Posted())
+                if (body.startsWith(char(110)))
+                    records << body;
+            return records;
+        };
+        QVERIFY(viewing().isEmpty()); // nothing was reported while it played
+
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "look");
+        db.setDatabaseName(sandbox->Path("dv5.db"));
+        QVERIFY(db.open());
+        int position = -1;
+        {
+            QSqlQuery kept(db);
+            kept.prepare("SELECT num FROM metas WHERE id = ? AND key = 0");
+            kept.addBindValue(lesson);
+            QVERIFY(kept.exec() && kept.next());
+            position = kept.value(0).toInt();
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("look");
+        QVERIFY2(position >= 15 && position <= 25, qPrintable(QString::number(position)));
+
+        // Framing, token, course key, item, then the one span from 0 to the last position kept.
+        const QByteArray record = QByteArray::fromHex("6e02") + token + lid + cid + lesson +
+                                  QByteArray::fromHex("0000") + Win::Num2Buf(qint32(qRound(position / 5.0))).right(2);
+        server->Clear();
+        Launch();
+        QTRY_COMPARE(viewing().size(), 1);
+        QCOMPARE(viewing()[0].toHex(), record.toHex());
+        QTRY_COMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM uploads")), 0);
+        Quit();
+        Launch(); // once delivered, never again
+        QTest::qWait(500);
+        QCOMPARE(viewing().size(), 1);
+    }
+
     // --- the database
 
     // A database file that another connection holds locked, that was cut short, or whose

@@ -6,9 +6,12 @@
 #include "app/Main.h"
 #include "app/Win.h"
 #include "course/BButton.h"
+#include "course/Progress.h"
 #include "course/SCourse.h"
+#include "course/SCourses.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
+#include "course/WSegment.h"
 #include "course/WSide.h"
 #include "downloads/SDownloads.h"
 #include "exam/BLoad.h"
@@ -228,6 +231,33 @@ private slots:
         QTest::mouseMove(win->Main(), win->Main()->rect().center());
         Shoot(QStringLiteral("playing"), 5);
         win->Stop(false);
+    }
+
+    // A learner who watched the first lesson, half of the next and read the page: the rows,
+    // the segment headers and then the course list show it.
+    void progress()
+    {
+        OpenSample();
+        int media = 0;
+        for (WContent *item : win->Side()->Contents()->Contents()) {
+            if (item->type != WContent::MEDIA || media > 1)
+                continue;
+            const int units = Progress::Units(item->duration);
+            Progress::Add(item->id, item->duration, {{0, media++ ? units / 2 : units}});
+            item->Progressed();
+        }
+        QCOMPARE(media, 2);
+        win->Start(Item(2));
+        QTRY_VERIFY(win->Main()->text->isVisible());
+        for (WSearch *top : win->Side()->Contents()->Tops())
+            if (auto *segment = qobject_cast<WSegment *>(top))
+                segment->Open(true);
+        Shoot(QStringLiteral("progress"), 5);
+
+        win->Close(0, 0, QString());
+        QTRY_VERIFY(win->Side()->findChild<WCourse *>());
+        QTRY_VERIFY(win->Side()->findChild<WCourse *>()->done->isVisible());
+        Shoot(QStringLiteral("courses-progress"), 3);
     }
 
     void textPage()

@@ -3,9 +3,12 @@
 #include "app/Main.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "course/Progress.h"
 #include "course/SCourse.h"
+#include "course/SCourses.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
+#include "course/WSegment.h"
 #include "course/WSide.h"
 #include "course/WText.h"
 #include "exam/BLoad.h"
@@ -14,7 +17,9 @@
 #include "overlays/MText.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
+#include "view/WFoot.h"
 #include "view/WMain.h"
+#include "view/WSlider.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -418,6 +423,167 @@ private slots:
         q.exec();
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 5);
+    }
+
+    // Plays the open course's lesson from `from` to `to`, one report a second; a jump first
+    // when `from` is not where it stands.
+    void Play(int from, int to, bool jump)
+    {
+        if (jump)
+            emit decoder->Playing(from, true);
+        for (int s = from + (jump ? 1 : 0); s <= to; ++s)
+            emit decoder->Playing(s, false);
+    }
+
+    WMedia *StartLesson()
+    {
+        auto *lesson = static_cast<WMedia *>(Item(0));
+        win->Start(lesson);
+        emit decoder->Playing(-1, false);
+        emit decoder->Started(lesson, 0, 0);
+        return lesson;
+    }
+
+    static QVariantList Meta(const QByteArray &id, int key)
+    {
+        QSqlQuery q;
+        q.prepare("SELECT num, buf FROM metas WHERE id = ? AND key = ?");
+        q.addBindValue(id);
+        q.addBindValue(key);
+        if (!q.exec() || !q.next())
+            return {};
+        return {q.value(0), q.value(1)};
+    }
+
+    int ViewingPosts() const
+    {
+        int n = 0;
+        for (const auto &post : Posts())
+            n += post.body.startsWith(char(110)) ? 1 : 0;
+        return n;
+    }
+
+    // The process ends without its shut-down, then starts again.
+    void Crash()
+    {
+        Test::EndProgram();
+        delete win;
+        decoder = new Test::FakeDecoder;
+        win = new Win(decoder);
+    }
+
+    // 0-30 s, a seek to 45 s, on to 55 s: the record holds those two spans, the row and the
+    // seek bar show them, and they are there again after a restart.
+    void coverageFollowsWhatWasWatched()
+    {
+        Open();
+        WMedia *lesson = StartLesson();
+        Play(0, 30, false);
+        Play(45, 55, true);
+        QCOMPARE(Progress::Seconds(win->Main()->foot->seek->WatchedMap(), lesson->duration), 40);
+        win->Stop(false);
+
+        QTRY_COMPARE(ViewingPosts(), 1);
+        QCOMPARE(Posts().last().body.toHex(),
+                 (QByteArray::fromHex("6e02") + Token + Lid + Cid + lesson->id + QByteArray::fromHex("000000060009000b")).toHex());
+        const QByteArray map = Progress::Fit(QByteArray::fromHex("3f06"), Progress::Units(lesson->duration));
+        QCOMPARE(Meta(lesson->id, Progress::Coverage).value(1).toByteArray().toHex(), map.toHex());
+        QCOMPARE(Progress::Seconds(lesson->covered, lesson->duration), 40);
+        const QString shown = QString(QChar(0x200F)) + "13%"; // 40 s of 300
+        QCOMPARE(lesson->findChild<QLabel *>("done")->text(), shown);
+        QCOMPARE(Meta(lesson->id, Progress::Pending), QVariantList());
+
+        // Watching the same part again adds nothing; the page counts once opened.
+        StartLesson();
+        Play(0, 20, false);
+        win->Stop(false);
+        QCOMPARE(Meta(lesson->id, Progress::Coverage).value(1).toByteArray().toHex(), map.toHex());
+        win->Start(Item(1));
+        QCOMPARE(Item(1)->findChild<QLabel *>("done")->text(), QString(QChar(0x2714)));
+        QCOMPARE(lesson->segment->head->share->text(), QString(QChar(0x200F)) + "1/4");
+
+        win->Close(0, 0, QString());
+        delete win;
+        Test::EndProgram();
+        decoder = new Test::FakeDecoder;
+        win = new Win(decoder);
+        // The course list shows the share of finished items: the page of the four.
+        auto *row = win->Side()->findChild<WCourse *>();
+        QVERIFY(row);
+        QCOMPARE(row->done->text(), QString(QChar(0x200F)) + QCoreApplication::translate("WCourse", "%1% done").arg(25));
+        Open();
+        auto *again = static_cast<WMedia *>(Item(0));
+        again->segment->Open(true);
+        QCOMPARE(again->findChild<QLabel *>("done")->text(), shown);
+        win->Start(again);
+        emit decoder->Started(again, 0, 0);
+        QCOMPARE(win->Main()->foot->seek->WatchedMap().toHex(), map.toHex());
+    }
+
+    // While an item plays its position, coverage and unreported spans are kept every few
+    // seconds; a crash then loses neither, and the lost spans are reported once at the next
+    // start. A normal stop reports them itself and leaves nothing to report again.
+    void playingIsKeptAgainstACrash_data()
+    {
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("crash") << true;
+        QTest::newRow("normal stop") << false;
+    }
+    void playingIsKeptAgainstACrash()
+    {
+        QFETCH(bool, crash);
+        Open();
+        WMedia *lesson = StartLesson();
+        const QByteArray id = lesson->id;
+        Play(0, 60, false);
+        Play(120, 143, true);
+        QCOMPARE(Meta(id, 0).value(0).toInt(), 140);
+        // (0, 60 s) and (120, 140 s) in 5-second units.
+        const QByteArray record = QByteArray::fromHex("6e02") + Token + Lid + Cid + id + QByteArray::fromHex("0000000c0018001c");
+        QCOMPARE(Meta(id, Progress::Pending).value(1).toByteArray().toHex(), record.toHex());
+        QCOMPARE(Progress::Seconds(Meta(id, Progress::Coverage).value(1).toByteArray(), lesson->duration), 80);
+        QCOMPARE(ViewingPosts(), 0);
+
+        if (crash) {
+            // Pending rows that are no viewing record of their item are dropped, never sent.
+            QSqlQuery junk;
+            junk.prepare("REPLACE INTO metas (id, key, buf) VALUES (?, 2, ?)");
+            junk.addBindValue(QByteArray(12, 'j'));
+            junk.addBindValue(QByteArray("not a record"));
+            QVERIFY(junk.exec());
+            junk.addBindValue(QByteArray(12, 'k'));
+            junk.addBindValue(record); // another item's
+            QVERIFY(junk.exec());
+            Crash();
+            QTRY_COMPARE(ViewingPosts(), 1);
+            QCOMPARE(Posts().last().body.toHex(), record.toHex());
+        } else {
+            win->Stop(false);
+            QTRY_COMPARE(ViewingPosts(), 1);
+            QCOMPARE(Posts().last().body.toHex(),
+                     (QByteArray::fromHex("6e02") + Token + Lid + Cid + id + QByteArray::fromHex("0000000c0018001d")).toHex());
+            Crash();
+        }
+        QCOMPARE(Meta(id, Progress::Pending), QVariantList());
+        QCOMPARE(Meta(QByteArray(12, 'j'), Progress::Pending), QVariantList());
+        QCOMPARE(Meta(QByteArray(12, 'k'), Progress::Pending), QVariantList());
+        QTRY_COMPARE([] { QSqlQuery c("SELECT count(*) FROM uploads"); c.next(); return c.value(0).toInt(); }(), 0);
+        Crash();
+        QTest::qWait(300);
+        QCOMPARE(ViewingPosts(), 1);
+    }
+
+    // A write that fails while the item plays is no reason to stop it.
+    void failedKeepDoesNotStopPlayback()
+    {
+        Open();
+        StartLesson();
+        Play(0, 3, false);
+        QSqlDatabase::database().close();
+        Play(4, 30, false);
+        QVERIFY(decoder->stops.isEmpty());
+        QVERIFY(!win->Main()->error->isVisible());
+        QCOMPARE(win->Main()->foot->seek->value(), 30);
     }
 
     void prerequisiteGatesAndGoToExamOpensIt()

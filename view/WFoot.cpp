@@ -73,6 +73,7 @@ void WFoot::Started(WMedia *media)
         seek->setValue(0);
         seek->Limit(0);
         seek->Sections(sections);
+        seek->Watched(media->covered);
     }
     title->setText(title->fontMetrics().elidedText(media->title, Qt::ElideRight, 300));
     section->hide();
@@ -85,6 +86,7 @@ void WFoot::Forget()
     sections = nullptr;
     shown = nullptr;
     seek->Sections(nullptr);
+    seek->Watched(QByteArray());
 }
 
 void WFoot::Play(bool playing)

@@ -2,6 +2,7 @@
 
 #include "course/BButton.h"
 #include "course/ISection.h"
+#include "course/Progress.h"
 #include "view/SVGIconEngine.h"
 
 #include <QCoreApplication>
@@ -92,10 +93,35 @@ void WSlider::paintEvent(QPaintEvent *)
         }
     segment(left, w - 1, w);
 
+    // Watched runs under the bar, whole units at a time.
+    const int units = Progress::Units(maximum());
+    const QByteArray map = Progress::Fit(watchedMap, units);
+    for (int i = 0; i < units;) {
+        if (!(uchar(map[i / 8]) & (1u << (i % 8)))) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < units && (uchar(map[j / 8]) & (1u << (j % 8))))
+            ++j;
+        const int x0 = qRound(i * Progress::Unit * scale);
+        const int x1 = qRound(qMin(j * Progress::Unit, maximum()) * scale);
+        painter.fillRect(x0, top + 3, qMax(1, x1 - x0), 1, watched);
+        i = j;
+    }
+
     QStyleOptionSlider option;
     initStyleOption(&option);
     option.subControls = QStyle::SC_SliderHandle;
     style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+}
+
+void WSlider::Watched(const QByteArray &map)
+{
+    if (map == watchedMap)
+        return;
+    watchedMap = map;
+    update();
 }
 
 void WSlider::mousePressEvent(QMouseEvent *event)

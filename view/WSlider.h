@@ -33,6 +33,11 @@ public:
     // Section starts draw gaps and name the tooltip; not owned, null for none.
     void Sections(QList<ISection *> *sections);
 
+    // The parts the learner has watched, as a coverage bitmap of 5-second units (empty for
+    // none): a thin line under the bar, apart from the downloaded part.
+    void Watched(const QByteArray &map);
+    const QByteArray &WatchedMap() const { return watchedMap; }
+
     double LimitFraction() const { return limit; }
 
 protected:
@@ -46,7 +51,9 @@ private:
     QColor track{QStringLiteral("#555")};
     QColor downloaded{QStringLiteral("#CCC")};
     QColor played{QStringLiteral("#73ccd1")};
+    QColor watched{QStringLiteral("#3d8f94")};
     double limit = 1.0; // fraction of the range
+    QByteArray watchedMap;
 };
 
 // Volume: a mute button that reveals its slider while hovered; the waves of the button's

@@ -12,6 +12,7 @@
 
 #include "app/Main.h"
 #include "app/Win.h"
+#include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "course/WSide.h"
@@ -358,6 +359,8 @@ int main(int argc, char *argv[])
     const int courses = Number(args, QStringLiteral("--courses"), 500);
     const int itemCount = Number(args, QStringLiteral("--items"), 2000);
     const int runs = std::max(1, Number(args, QStringLiteral("--runs"), 5));
+    // Progress marks on every row unless asked not to: the learner's usual library.
+    const bool progress = !args.contains(QStringLiteral("--no-progress"));
     const int onlyAt = args.indexOf(QStringLiteral("--only"));
     const QString only = onlyAt >= 0 && onlyAt + 1 < args.size() ? args[onlyAt + 1] : QString();
     const auto wanted = [&](const char *name) { return only.isEmpty() || only == QLatin1String(name); };
@@ -403,6 +406,13 @@ int main(int argc, char *argv[])
     if (wanted("courses")) {
         if (!FillLibrary(courses, sandbox.filePath(QStringLiteral("storage"))))
             return 1;
+        if (progress) {
+            QSqlDatabase::database().transaction();
+            QSqlQuery all(QStringLiteral("SELECT lid, cid FROM courses"));
+            while (all.next())
+                Progress::Summary(all.value(0).toByteArray(), all.value(1).toByteArray(), 13, 40);
+            QSqlDatabase::database().commit();
+        }
         // First paint, and the moment the rows past the first screenful have all been built.
         std::vector<double> wall, cpu, complete;
         const auto listed = [side] { return side->Courses()->content->findChildren<WCourse *>().size(); };
@@ -440,6 +450,22 @@ int main(int argc, char *argv[])
                                    {"desc", Html(30)}, {"img", "cover.jpg"}};
         const QDir storage(sandbox.filePath(QStringLiteral("course")));
         QDir().mkpath(storage.filePath(QStringLiteral("data")));
+        if (progress) {
+            // Two of every three lessons begun, every other page read.
+            QSqlDatabase::database().transaction();
+            int n = 0;
+            for (const QJsonValue &value : items) {
+                const QJsonObject item = value.toObject();
+                const QString type = item.value(QLatin1String("type")).toString();
+                const QByteArray id = QByteArray::fromHex(item.value(QLatin1String("_id")).toString().toLatin1());
+                const int seconds = item.value(QLatin1String("time")).toInt() / 1000;
+                if ((type == QLatin1String("vid") || type == QLatin1String("aud")) && n++ % 3)
+                    Progress::Add(id, seconds, {{0, Progress::Units(seconds) * (n % 10) / 10}});
+                else if (type == QLatin1String("txt") && n++ % 2)
+                    Progress::Read(id);
+            }
+            QSqlDatabase::database().commit();
+        }
         std::vector<double> wall, cpu;
         for (int i = 0; i < runs; ++i) {
             const auto [w, c] = Timed(side->Contents()->scroll, [&] { side->Course(storage, document, items, learner); });
