@@ -17,8 +17,9 @@ struct AVFrame;
 // to the interface thread through Decoder::Paint.
 //
 // Pacing: with sound, the device's consumption is the only clock (a picture goes out once the
-// sound queued before it has been written). Without sound, pictures are shown at their
-// timestamps divided by the rate, against a monotonic clock.
+// sound queued before it has been written). Without sound, and for pictures past the end of
+// the sound (marked by the decoder), pictures are shown at their timestamps divided by the
+// rate, against a monotonic clock.
 //
 // Threads:
 // - running and playing are written without the mutex by the interface and decoder threads,
@@ -50,6 +51,9 @@ public:
     std::atomic<bool> playing{false};
     // After a seek: drop sound until the first picture has been shown.
     std::atomic<bool> first{false};
+    // The device buffer has been full since the run began or the last seek: from then on a
+    // short queue means the sound may wait. Cleared by Present and Seeked, set by this thread.
+    std::atomic<bool> full{false};
     // Bytes of sound written to the device in this run (for the player's own checks).
     std::atomic<qint64> written{0};
     // The session has sound but no device took it: its pictures pace themselves. Set by
@@ -63,6 +67,11 @@ public:
     bool video = false;         // the session has pictures: they play on when no device takes the sound
     double base = 0;            // seconds per picture timestamp unit
     double step = 0.04;         // seconds per picture when a picture has no timestamp
+
+    // Marks a picture to be shown at its timestamp even though the session has sound: there
+    // is no sound left to pace it.
+    static void SetOwnPace(AVFrame *frame, bool own);
+    static bool OwnPace(const AVFrame *frame);
 
     // Takes ownership of the frame; waits while the queue is full.
     void Push(AVFrame *frame);
