@@ -587,7 +587,8 @@ void Decoder::Present()
     player->video = videoStream != nullptr;
     player->silent = false;
     player->first = false;
-    player->full = false;
+    player->fed = 0;
+    player->fedFrom = -1;
     player->running = true;
     player->playing = true;
     player->start(QThread::TimeCriticalPriority);

@@ -17,8 +17,8 @@ extern "C" {
 }
 
 namespace {
-// Queued frames that end the filling after a start or a seek, once the device buffer has
-// been full: the decoder then runs ahead of the sound.
+// Queued frames that end the filling after a start or a seek, once a whole device buffer of
+// sound has been written: the decoder then runs ahead of the sound.
 constexpr int FillLevel = 8;
 // A machine that cannot fill the queue in this time (ms) is too slow for the file: from then
 // on pictures give way to the sound.
@@ -185,11 +185,13 @@ void Decoder::Picture()
             av_frame_unref(frame);
             return;
         }
-        if (filling && ((player->full && player->Queued() >= FillLevel) || fillClock.elapsed() > FillMs))
+        if (filling && ((player->Primed() && player->Queued() >= FillLevel) || fillClock.elapsed() > FillMs))
             filling = false;
         // Only sound can starve: without it nothing waits for these pictures. While the queue
-        // first fills, the device still holds what was written at once.
-        if (audioStream && !unpaced && !player->silent && !player->first && !filling && player->Queued() <= 3) {
+        // first fills, or while the device holds more than a buffer of sound (a sound server
+        // takes far more than that at first), the sound is in no danger.
+        if (audioStream && !unpaced && !player->silent && !player->first && !filling && player->Queued() <= 3
+            && player->Ahead() < player->BufferSeconds()) {
             av_frame_unref(frame);
             return;
         }

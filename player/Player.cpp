@@ -86,7 +86,17 @@ void Player::Seeked()
     QMutexLocker lock(&mutex);
     Empty();
     first = true;
-    full = false;
+    fed = 0;
+    fedFrom = -1;
+}
+
+double Player::Ahead() const
+{
+    const qint64 from = fedFrom;
+    const qint64 perSecond = format.bytesForDuration(1000000);
+    if (from < 0 || perSecond <= 0)
+        return 0;
+    return double(fed) / double(perSecond) - double(Now() - from) / 1e9;
 }
 
 void Player::Empty()
@@ -261,9 +271,6 @@ bool Player::Write(AVFrame *frame)
         // buffer is full, so waiting for room for a whole frame could wait for ever.
         const qint64 chunk = qMin<qint64>(left, free - free % frameBytes);
         if (chunk <= 0) {
-            // Sound of the position left behind by a seek does not count.
-            if (!first)
-                full = true;
             // Lets the audio back end deliver its state changes to the output on this thread.
             QCoreApplication::processEvents();
             msleep(PollMs);
@@ -278,6 +285,12 @@ bool Player::Write(AVFrame *frame)
         data += done;
         left -= done;
         written += done;
+        // Sound of the position left behind by a seek does not count.
+        if (!first && done > 0) {
+            if (fedFrom < 0)
+                fedFrom = Now();
+            fed += done;
+        }
         if (done == 0)
             msleep(PollMs);
     }

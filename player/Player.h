@@ -51,9 +51,11 @@ public:
     std::atomic<bool> playing{false};
     // After a seek: drop sound until the first picture has been shown.
     std::atomic<bool> first{false};
-    // The device buffer has been full since the run began or the last seek: from then on a
-    // short queue means the sound may wait. Cleared by Present and Seeked, set by this thread.
-    std::atomic<bool> full{false};
+    // Bytes of sound written since the run began or the last seek. Once a whole device buffer
+    // has gone, a short queue means the sound may have to wait. Cleared by Present and
+    // Seeked, grown by this thread.
+    std::atomic<qint64> fed{0};
+    std::atomic<qint64> fedFrom{-1}; // clock time (ns) of the first of it; -1: none yet
     // Bytes of sound written to the device in this run (for the player's own checks).
     std::atomic<qint64> written{0};
     // The session has sound but no device took it: its pictures pace themselves. Set by
@@ -80,6 +82,14 @@ public:
     // Releases every queued frame and asks for the first picture at the new position; one
     // step under the mutex, so no picture taken before it can pass for that first picture.
     void Seeked();
+    // A whole device buffer of sound was written since the run began or the last seek.
+    bool Primed() const { return fed >= qint64(format.bytesPerFrame()) * BufferFrames; }
+    // Seconds of that sound not yet due by the clock, what the device still holds as far as
+    // can be told (a sound server may take far more than one buffer at first; a pause makes
+    // it too low, never too high). 0 before any was written.
+    double Ahead() const;
+    // Seconds of sound one device buffer holds.
+    double BufferSeconds() const { return format.sampleRate() > 0 ? double(BufferFrames) / format.sampleRate() : 0; }
     // Frames queued, with the one taken but not yet presented: 0 means all was presented.
     int Queued();
     // Wakes every wait so that a cleared running flag is seen at once.
