@@ -211,6 +211,7 @@ void Decoder::START(const Item &item, int resume, quint64 number)
     started = false;
     readPos = 0;
     pictures = 0;
+    soundEnd = -1;
     downloaded = -1;
     position = -1;
     duration = -1;
@@ -451,6 +452,7 @@ void Decoder::Decode()
             format->pb->error = 0;
             format->pb->eof_reached = 0;
             pictures = 0;
+            soundEnd = -1;
             seeking = false;
             afterSeek = true;
             Raise();
@@ -585,6 +587,8 @@ void Decoder::Present()
     player->video = videoStream != nullptr;
     player->silent = false;
     player->first = false;
+    player->fed = 0;
+    player->fedFrom = -1;
     player->running = true;
     player->playing = true;
     player->start(QThread::TimeCriticalPriority);

@@ -3,6 +3,7 @@
 #include <QAudioFormat>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <QMutex>
 #include <QSize>
@@ -161,6 +162,8 @@ protected:
     static bool FrameThreads(double rate);
     // At the end of the file: the pictures the video decoder still holds.
     void DrainVideo();
+    // A picture at `ts` (video time base) comes after the end of the sound.
+    bool PastSound(int64_t ts) const;
     // One decoded picture in videoFrame: thinned, filtered and queued.
     void Picture();
     // Reports the position of timestamp `ts` (in num/den seconds) when it changed.
@@ -227,6 +230,11 @@ protected:
 
     // --- decoder thread only
     double pictures = 0; // decoded pictures since the last seek
+    // After a start or a seek, until the queue first fills: the Player drains it into the
+    // empty device buffer at once, so a short queue then means no starving sound.
+    bool filling = false;
+    QElapsedTimer fillClock; // since the first picture after the start or seek
+    double soundEnd = -1; // seconds: end of the last sound packet read since the start or seek; -1 none
     bool scaled = false; // the video graph has "vscale" (painter pictures)
     QAudioFormat audioFormat; // chosen by PreAudio, handed to the Player by Present
     QAudioDeviceInfo audioDevice;

@@ -220,6 +220,10 @@ void Decoder::PreAudio(AVStream *stream)
 
 void Decoder::DecAudio()
 {
+    // How far the sound goes: pictures beyond it have no sound to pace them.
+    const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (at != AV_NOPTS_VALUE && audioBase[1] != 0)
+        soundEnd = double(at + qMax<int64_t>(packet->duration, 0)) * audioBase[0] / audioBase[1];
     AVCodecContext *context = audioCodec.get();
     int sent = avcodec_send_packet(context, packet.get());
     if (sent < 0 && sent != AVERROR(EAGAIN))

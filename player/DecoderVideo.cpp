@@ -17,6 +17,16 @@ extern "C" {
 }
 
 namespace {
+// Queued frames that end the filling after a start or a seek, once a whole device buffer of
+// sound has been written: the decoder then runs ahead of the sound.
+constexpr int FillLevel = 8;
+// A machine that cannot fill the queue in this time (ms) is too slow for the file: from then
+// on pictures give way to the sound.
+constexpr qint64 FillMs = 2000;
+// A picture this far (s) past the sound read so far is past the end of the sound; less
+// is the ordinary interleaving of the two in the file.
+constexpr double SoundGap = 0.2;
+
 // The OpenGL surface draws three 8-bit planes: full, half and half size.
 bool Planar420(int format)
 {
@@ -159,20 +169,29 @@ void Decoder::DrainVideo()
 void Decoder::Picture()
 {
     AVFrame *frame = videoFrame.get();
+    const bool unpaced = audioStream && PastSound(frame->best_effort_timestamp);
     // Without sound the pictures carry the position.
-    if (!audioStream)
+    if (!audioStream || unpaced)
         Report(frame->best_effort_timestamp, videoBase[0], videoBase[1]);
 
     const bool firstPicture = pictures == 0;
     pictures += 1;
-    if (!firstPicture) {
+    if (firstPicture) {
+        filling = true;
+        fillClock.start();
+    } else {
         // Thinned in proportion to the rate, before any conversion work.
         if (std::fmod(pictures, rate.load()) >= 1) {
             av_frame_unref(frame);
             return;
         }
-        // Only sound can starve: without it nothing waits for these pictures.
-        if (audioStream && !player->silent && !player->first && player->Queued() <= 3) {
+        if (filling && ((player->Primed() && player->Queued() >= FillLevel) || fillClock.elapsed() > FillMs))
+            filling = false;
+        // Only sound can starve: without it nothing waits for these pictures. While the queue
+        // first fills, or while the device holds more than a buffer of sound (a sound server
+        // takes far more than that at first), the sound is in no danger.
+        if (audioStream && !unpaced && !player->silent && !player->first && !filling && player->Queued() <= 3
+            && player->Ahead() < player->BufferSeconds()) {
             av_frame_unref(frame);
             return;
         }
@@ -190,5 +209,19 @@ void Decoder::Picture()
         av_frame_free(&filtered);
         return;
     }
+    Player::SetOwnPace(filtered, unpaced);
     player->Push(filtered);
+}
+
+bool Decoder::PastSound(int64_t ts) const
+{
+    if (ts == AV_NOPTS_VALUE || videoBase[1] == 0)
+        return false;
+    double end = soundEnd;
+    // Nothing read since the seek: it may have landed after the end of the sound.
+    if (end < 0 && audioStream->duration != AV_NOPTS_VALUE && audioBase[1] != 0) {
+        const int64_t start = audioStream->start_time != AV_NOPTS_VALUE ? audioStream->start_time : 0;
+        end = double(start + audioStream->duration) * audioBase[0] / audioBase[1];
+    }
+    return end >= 0 && double(ts) * videoBase[0] / videoBase[1] > end + SoundGap;
 }

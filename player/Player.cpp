@@ -20,6 +20,9 @@ constexpr qint64 LateNs = 100'000'000;
 // A picture due further ahead than this (ns) has a broken timestamp: shown at once.
 constexpr qint64 AheadNs = 10'000'000'000;
 
+// The address that marks a picture pacing itself (AVFrame::opaque is the caller's own).
+const char OwnPaceTag = 0;
+
 qint64 Now()
 {
     static QElapsedTimer clock = [] {
@@ -43,6 +46,16 @@ Player::~Player()
     WakeAll();
     wait();
     Flush();
+}
+
+void Player::SetOwnPace(AVFrame *frame, bool own)
+{
+    frame->opaque = own ? const_cast<char *>(&OwnPaceTag) : nullptr;
+}
+
+bool Player::OwnPace(const AVFrame *frame)
+{
+    return frame->opaque == &OwnPaceTag;
 }
 
 void Player::Push(AVFrame *frame)
@@ -73,6 +86,17 @@ void Player::Seeked()
     QMutexLocker lock(&mutex);
     Empty();
     first = true;
+    fed = 0;
+    fedFrom = -1;
+}
+
+double Player::Ahead() const
+{
+    const qint64 from = fedFrom;
+    const qint64 perSecond = format.bytesForDuration(1000000);
+    if (from < 0 || perSecond <= 0)
+        return 0;
+    return double(fed) / double(perSecond) - double(Now() - from) / 1e9;
 }
 
 void Player::Empty()
@@ -193,9 +217,14 @@ void Player::Presented(AVFrame *frame, unsigned taken, bool awaited, bool &faile
             failed = !Write(frame);
         return;
     }
-    if (!sound && !Due(frame, taken)) {
-        av_frame_free(&frame);
-        return;
+    if (!sound || OwnPace(frame)) {
+        if (!Due(frame, taken)) {
+            av_frame_free(&frame);
+            return;
+        }
+    } else {
+        // Paced by the sound: a later picture past its end starts the clock from its own showing.
+        anchorAt = -1;
     }
     QMutexLocker lock(&mutex);
     // Taken before a flush: it belongs to the position left behind.
@@ -256,6 +285,12 @@ bool Player::Write(AVFrame *frame)
         data += done;
         left -= done;
         written += done;
+        // Sound of the position left behind by a seek does not count.
+        if (!first && done > 0) {
+            if (fedFrom < 0)
+                fedFrom = Now();
+            fed += done;
+        }
         if (done == 0)
             msleep(PollMs);
     }

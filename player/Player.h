@@ -17,8 +17,9 @@ struct AVFrame;
 // to the interface thread through Decoder::Paint.
 //
 // Pacing: with sound, the device's consumption is the only clock (a picture goes out once the
-// sound queued before it has been written). Without sound, pictures are shown at their
-// timestamps divided by the rate, against a monotonic clock.
+// sound queued before it has been written). Without sound, and for pictures past the end of
+// the sound (marked by the decoder), pictures are shown at their timestamps divided by the
+// rate, against a monotonic clock.
 //
 // Threads:
 // - running and playing are written without the mutex by the interface and decoder threads,
@@ -50,6 +51,11 @@ public:
     std::atomic<bool> playing{false};
     // After a seek: drop sound until the first picture has been shown.
     std::atomic<bool> first{false};
+    // Bytes of sound written since the run began or the last seek. Once a whole device buffer
+    // has gone, a short queue means the sound may have to wait. Cleared by Present and
+    // Seeked, grown by this thread.
+    std::atomic<qint64> fed{0};
+    std::atomic<qint64> fedFrom{-1}; // clock time (ns) of the first of it; -1: none yet
     // Bytes of sound written to the device in this run (for the player's own checks).
     std::atomic<qint64> written{0};
     // The session has sound but no device took it: its pictures pace themselves. Set by
@@ -64,6 +70,11 @@ public:
     double base = 0;            // seconds per picture timestamp unit
     double step = 0.04;         // seconds per picture when a picture has no timestamp
 
+    // Marks a picture to be shown at its timestamp even though the session has sound: there
+    // is no sound left to pace it.
+    static void SetOwnPace(AVFrame *frame, bool own);
+    static bool OwnPace(const AVFrame *frame);
+
     // Takes ownership of the frame; waits while the queue is full.
     void Push(AVFrame *frame);
     // Releases every queued frame.
@@ -71,6 +82,14 @@ public:
     // Releases every queued frame and asks for the first picture at the new position; one
     // step under the mutex, so no picture taken before it can pass for that first picture.
     void Seeked();
+    // A whole device buffer of sound was written since the run began or the last seek.
+    bool Primed() const { return fed >= qint64(format.bytesPerFrame()) * BufferFrames; }
+    // Seconds of that sound not yet due by the clock, what the device still holds as far as
+    // can be told (a sound server may take far more than one buffer at first; a pause makes
+    // it too low, never too high). 0 before any was written.
+    double Ahead() const;
+    // Seconds of sound one device buffer holds.
+    double BufferSeconds() const { return format.sampleRate() > 0 ? double(BufferFrames) / format.sampleRate() : 0; }
     // Frames queued, with the one taken but not yet presented: 0 means all was presented.
     int Queued();
     // Wakes every wait so that a cleared running flag is seen at once.

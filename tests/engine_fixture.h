@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 #include <functional>
@@ -33,6 +34,24 @@ inline constexpr int Slowdown = 5;
 inline constexpr int Slowdown = 1;
 #endif
 
+// The 1-minute load average when it is above the number of cores, else 0: a check of timing
+// would then measure the other work on the machine. OSMIRA_IGNORE_LOAD=1 checks regardless.
+inline double Overload()
+{
+    if (qEnvironmentVariableIntValue("OSMIRA_IGNORE_LOAD"))
+        return 0;
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const double load = file.readLine().split(' ').value(0).toDouble();
+    return load > QThread::idealThreadCount() ? load : 0;
+}
+inline QString OverloadText(double load)
+{
+    return QStringLiteral("the machine is overloaded: 1-minute load %1 on %2 cores")
+        .arg(load)
+        .arg(QThread::idealThreadCount());
+}
 
 // Runs ffmpeg; true when it made the file.
 inline bool Make(const QString &path, const QStringList &args)

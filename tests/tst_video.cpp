@@ -1,6 +1,7 @@
 // The video path and the presentation of pictures on real playback: the picture format each
-// surface gets from every kind of source, thinning by rate, pacing without sound, the first
-// picture after a start or a seek, a seek while paused, and size and setting changes during
+// surface gets from every kind of source, thinning by rate, pacing without sound and after the
+// end of the sound, the first picture after a start or a seek, no picture dropped while the
+// queue first fills, a seek while paused, and size and setting changes during
 // play. Every picture Paint delivers is counted and freed by the test's receiver.
 #include "tests/engine_fixture.h"
 #include "tests/support/TestSupport.h"
@@ -95,6 +96,11 @@ private slots:
         QVERIFY(media.isValid());
         QVERIFY(Make(File("av.mp4"), Picture("160x120") + Tone() + H264() + Aac() + Seconds(4) + FastStart));
         QVERIFY(Make(File("video.mp4"), Picture("160x120") + H264() + Seconds(4) + FastStart));
+        QVERIFY(Make(File("long.mp4"), Picture("640x360") + Tone() + H264() + Aac() + Seconds(7) + FastStart));
+        // Sound for the first 3 s only, pictures for 6 s.
+        QVERIFY(Make(File("short-sound.mp4"),
+                     Picture("320x240") + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"}
+                         + H264() + Aac() + Seconds(6) + FastStart));
         // B-frames: a decoder with slices alone still holds back pictures for reordering.
         QVERIFY(Make(File("bframes.mp4"), Picture("160x120")
                                               + QStringList{"-c:v", "libx264", "-preset", "fast", "-bf", "2", "-g", "25",
@@ -319,6 +325,112 @@ private slots:
             },
             5000));
         QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    void smoothStart_data()
+    {
+        QTest::addColumn<int>("seek"); // 0: none, 1: while playing, 2: while paused, then play
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("start, painter") << 0 << false;
+        QTest::newRow("seek, painter") << 1 << false;
+        QTest::newRow("seek after a pause, painter") << 2 << false;
+        QTest::newRow("start, OpenGL pictures") << 0 << true;
+        QTest::newRow("seek after a pause, OpenGL pictures") << 2 << true;
+    }
+
+    // At 1x, the first 2 s after a start or a seek show every picture: the queue filling up
+    // behind an empty device buffer (at the start, or after a pause has let it run dry) is no
+    // reason to drop any.
+    void smoothStart()
+    {
+        QFETCH(int, seek);
+        QFETCH(bool, gpu);
+        if (const double load = Overload())
+            QSKIP(qPrintable(OverloadText(load)));
+        CONFS->gpu = gpu;
+        CONFS->painter = !gpu;
+        auto s = Begin("long.mp4");
+        double from = 0;
+        int first = 0;
+        if (seek) {
+            QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a >= 1; }));
+            if (seek == 2) {
+                QVERIFY(!s->decoder.Play(0));
+                QTest::qWait(600);
+            }
+            first = s->pictures->Count();
+            s->decoder.Jump(4, Decoder::JTO);
+            if (seek == 2)
+                QVERIFY(s->decoder.Play(1));
+            from = 4;
+        }
+        // Key frames every second: a start or a seek to a whole second lands on one.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (int i = first; i < s->pictures->Count(); ++i)
+                    if (s->Seconds(s->pictures->seen[i]) >= from + 2.2)
+                        return true;
+                return false;
+            },
+            10000));
+        QList<int> frames; // picture numbers from `from`
+        for (int i = first; i < s->pictures->Count(); ++i) {
+            const int frame = qRound((s->Seconds(s->pictures->seen[i]) - from) * 25);
+            if (frame >= 0 && frame < 50 && (frames.isEmpty() ? frame == 0 : frame > frames.last()))
+                frames.append(frame);
+        }
+        QString trace = QStringLiteral("shown:");
+        int gaps = 0;
+        for (int i = 0; i < frames.size(); ++i) {
+            trace += QLatin1Char(' ') + QString::number(frames[i]);
+            gaps += frames[i] != i;
+        }
+        if (frames.size() != 50 || gaps)
+            if (const double load = Overload())
+                QSKIP(qPrintable(OverloadText(load) + QStringLiteral("; ") + trace));
+        QVERIFY2(frames.size() == 50 && gaps == 0, qPrintable(trace));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    void paceAfterSound_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+
+    // The sound ends 3 s before the pictures: those last pictures keep their pace (at the
+    // rate), the positions follow them, and the item ends once the last one is shown.
+    void paceAfterSound()
+    {
+        QFETCH(double, rate);
+        if (const double load = Overload())
+            QSKIP(qPrintable(OverloadText(load)));
+        auto s = Begin("short-sound.mp4", rate);
+        const QList<Pictures::Picture> shown = PlayThrough(*s);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        int tail = 0;
+        while (tail < shown.size() && s->Seconds(shown[tail]) < 3.0)
+            ++tail;
+        QVERIFY(tail + 10 < shown.size());
+        const double span = s->Seconds(shown.last()) - s->Seconds(shown[tail]);
+        QVERIFY(span > 2.8);
+        const double wall = (shown.last().at - shown[tail].at) / 1000.0;
+        const double expected = span / rate;
+        const bool paced = wall > expected * 0.85 && wall < expected * 1.15;
+        const QString text = QStringLiteral("%1 s of pictures in %2 s").arg(span).arg(wall);
+        if (!paced)
+            if (const double load = Overload())
+                QSKIP(qPrintable(OverloadText(load) + QStringLiteral("; ") + text));
+        QVERIFY2(paced, qPrintable(text));
+        // The position goes on to the last second, and the end comes after the last picture.
+        const QList<int> positions = s->rec->Positions();
+        QVERIFY2(positions.contains(5), qPrintable(QString::number(positions.size())));
+        const int end = s->rec->Find(R::Playing, IsEnd);
+        const qint64 endAt = s->rec->events[end].at + s->rec->clock.msecsSinceReference()
+                             - s->pictures->clock.msecsSinceReference();
+        QVERIFY2(endAt >= shown.last().at - 20, qPrintable(QString::number(endAt - shown.last().at)));
     }
 
     void seekWhilePaused_data()

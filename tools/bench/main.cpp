@@ -2,6 +2,7 @@
 // one "key value" per line.
 //
 //   osmira-bench FILE [--seconds S] [--rate R] [--size WxH] [--gl] [--seeks N] [--progressive]
+//                [--seek-drops]
 //   osmira-bench --serve FILE     the content host of --progressive (started by it)
 //
 // Painter path (default): the engine scales and converts pictures to rgb32 at the target size
@@ -58,6 +59,8 @@ extern "C" {
 namespace {
 
 const QString Hex = QStringLiteral("0123456789abcdef01234567");
+// Media seconds after a start or a seek in which dropped pictures are counted.
+constexpr double Window = 3;
 // The hosts' names are "dl<N>" in front of the download path. Here the path makes that name
 // the user part of an address on this machine: the download goes straight to the local
 // server, as it goes to a content host for a learner without a proxy, with no name to resolve.
@@ -253,6 +256,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("gl"), QStringLiteral("OpenGL surface instead of painter pictures")});
     parser.addOption({QStringLiteral("seeks"), QStringLiteral("seeks to random positions after playing"), QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("progressive"), QStringLiteral("download the file from a local HTTP server while playing")});
+    parser.addOption({QStringLiteral("seek-drops"), QStringLiteral("after playing, seeks once and counts the pictures dropped in the next 3 s")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -265,6 +269,7 @@ int main(int argc, char **argv)
     const bool gl = parser.isSet(QStringLiteral("gl"));
     const int seeks = parser.value(QStringLiteral("seeks")).toInt();
     const bool progressive = parser.isSet(QStringLiteral("progressive"));
+    const bool seekDrops = parser.isSet(QStringLiteral("seek-drops"));
     if (!QFileInfo(source).isFile() || seconds <= 0 || rate <= 0 || !size.isValid()) {
         std::fprintf(stderr, "osmira-bench: bad arguments\n");
         return 2;
@@ -336,6 +341,7 @@ int main(int argc, char **argv)
     qint64 firstPictureAt = -1;
     qint64 startedAt = -1; // the session had the container open and its paths set up
     int shown = 0;
+    int shownEarly = 0; // pictures of the first `Window` media seconds
     double lastPicture = -1; // media seconds of the last picture
     std::function<void(double)> onPicture;
     QObject::connect(&decoder, &Decoder::Started, &receiver, [&](WMedia *, int w, int h) {
@@ -350,6 +356,8 @@ int main(int argc, char **argv)
         ++shown;
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
         lastPicture = pts == AV_NOPTS_VALUE ? -1 : double(pts) * info.pictureBase;
+        if (lastPicture >= 0 && lastPicture < Window - 0.5 / qMax(info.fps, 1.0))
+            ++shownEarly;
         if (surface)
             surface->Paint(frame);
         else
@@ -481,6 +489,9 @@ int main(int argc, char **argv)
         const double decoded = qMax(lastPicture, 0.0) * info.fps + 1;
         Print("pictures_due", decoded / qMax(rate, 1.0), 0);
         Print("pictures_dropped", qMax(0.0, decoded / qMax(rate, 1.0) - shown), 0);
+        // The first seconds after Start: every picture of them is due at rates up to 1.
+        if (lastPicture >= Window)
+            Print("dropped_after_start", qMax(0.0, Window * info.fps / qMax(rate, 1.0) - shownEarly), 0);
     }
     if (firstWriteAt >= 0 && marginMin < 1e9)
     {
@@ -525,6 +536,29 @@ int main(int argc, char **argv)
         Print("seeks_done", double(latencies.size()), 0);
         Print("seek_median_ms", Percentile(latencies, 0.5), 1);
         Print("seek_p95_ms", Percentile(latencies, 0.95), 1);
+    }
+
+    // One seek while playing, to a key frame, then the pictures of the next `Window` media
+    // seconds against those due.
+    if (seekDrops && !progressive && info.fps > 0) {
+        const double gop = 2; // the bench media have a key frame every 2 s
+        const double target = std::floor(qMax(0.0, info.duration / 2 - Window) / gop) * gop;
+        double landing = -1;
+        int counted = 0;
+        onPicture = [&](double at) {
+            if (landing < 0 && at >= target - 0.01 && at < target + gop)
+                landing = at;
+            if (landing >= 0 && at >= landing && at < landing + Window - 0.5 / info.fps)
+                ++counted;
+        };
+        decoder.Jump(int(target), Decoder::JTO);
+        const bool watched = WaitFor([&] { return error || (landing >= 0 && lastPicture >= landing + Window); },
+                                     int(Window / rate * 1000 * 4 + 10000));
+        onPicture = nullptr;
+        if (watched && !error)
+            Print("dropped_after_seek", qMax(0.0, Window * info.fps / qMax(rate, 1.0) - counted), 0);
+        else
+            std::fprintf(stderr, "osmira-bench: the seek for dropped pictures did not play %g s\n", Window);
     }
 
     if (progressive) {

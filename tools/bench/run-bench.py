@@ -85,10 +85,20 @@ def ffmpeg_limit(path, rate, painter, video=True):
     return u.cpu / seconds
 
 
-def mpv_peer(path, rate, painter, video=True):
+DROPS_LUA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drops.lua")
+WINDOW = 3  # media seconds after a start or a seek in which dropped pictures are counted
+SEEK_TO = 30  # a key frame in the middle of the bench media, as osmira-bench --seek-drops seeks
+
+
+def mpv_peer(path, rate, painter, video=True, drops=None):
+    """CPU seconds per media second; `drops` (a list) gets mpv's own dropped-picture count
+    over the whole run."""
     seconds = media_seconds(rate)
     cmd = ["mpv", "--no-config", "--really-quiet", "--ao=pulse", "--vo=null", f"--speed={rate}",
            f"--length={seconds}"]
+    if drops is not None:
+        # Only the shutdown report counts here: the run ends by its length first.
+        cmd += [f"--script={DROPS_LUA}", f"--script-opts=drops-window={seconds * 10},drops-speed={rate}"]
     if painter and video:
         cmd.append(f"--vf=lavfi=[scale={SIZE[0]}:{SIZE[1]}:force_original_aspect_ratio=decrease:"
                    f"flags=bicubic,format=rgb32]")
@@ -96,11 +106,30 @@ def mpv_peer(path, rate, painter, video=True):
         cmd.append("--no-video")
     cmd.append(path)
     with Usage() as u:
-        code, wall, _, err = timed(cmd)
+        code, wall, out, err = timed(cmd)
     if code != 0:
         print(f"mpv failed: {err.strip()}", file=sys.stderr)
         return None
+    if drops is not None:
+        drops.append(keyvalues(out).get("mpv_dropped_total"))
     return u.cpu / seconds
+
+
+def mpv_drops(path, painter):
+    """mpv's own dropped pictures in the first WINDOW seconds after the start and after a seek
+    to SEEK_TO, at 1x: (after start, after seek)."""
+    cmd = ["mpv", "--no-config", "--really-quiet", "--ao=pulse", "--vo=null", f"--script={DROPS_LUA}",
+           f"--script-opts=drops-window={WINDOW},drops-seek={SEEK_TO},drops-speed=1"]
+    if painter:
+        cmd.append(f"--vf=lavfi=[scale={SIZE[0]}:{SIZE[1]}:force_original_aspect_ratio=decrease:"
+                   f"flags=bicubic,format=rgb32]")
+    cmd.append(path)
+    code, _, out, err = timed(cmd)
+    if code != 0:
+        print(f"mpv failed: {err.strip()}", file=sys.stderr)
+        return None, None
+    kv = keyvalues(out)
+    return kv.get("mpv_dropped_after_start"), kv.get("mpv_dropped_after_seek")
 
 
 def ours(path, rate, gl=False, extra=()):
@@ -188,7 +217,8 @@ ROWS = [
 ]
 
 results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [], "margin": [],
-                    "dropped": [], "rss": []} for row in ROWS}
+                    "dropped": [], "rss": [], "start": [], "seek": [], "mpv_dropped": [], "mpv_start": [],
+                    "mpv_seek": []} for row in ROWS}
 latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
            "curl_loaded": [], "ratio_loaded": [], "qt_loaded": [], "silent": [], "longest": [],
            "silent_gl": [], "longest_gl": []}
@@ -208,9 +238,16 @@ for run in range(RUNS):
         r = results[label]
         r["limit"].append(ffmpeg_limit(path, rate, painter, video))
         if with_mpv:
-            r["mpv"].append(mpv_peer(path, rate, painter, video))
-        collect(r, ours(path, rate, gl), ours="cpu_per_media_s", busy="decoder_busy", speed="speed",
-                margin="audio_margin_min_s", dropped="pictures_dropped", rss="peak_rss_kb")
+            r["mpv"].append(mpv_peer(path, rate, painter, video, r["mpv_dropped"] if video else None))
+        # At 1x, after the measured span, one seek and the pictures of the next seconds.
+        extra = ["--seek-drops"] if video and rate == 1 else []
+        collect(r, ours(path, rate, gl, extra), ours="cpu_per_media_s", busy="decoder_busy", speed="speed",
+                margin="audio_margin_min_s", dropped="pictures_dropped", rss="peak_rss_kb",
+                start="dropped_after_start", seek="dropped_after_seek")
+        if video and rate == 1:
+            start, seek = mpv_drops(path, painter)
+            r["mpv_start"].append(start)
+            r["mpv_seek"].append(seek)
     collect(latency, ours(V1080, 1, extra=["--seconds", "3", "--seeks", "20"]),
             first="first_picture_ms", seek50="seek_median_ms", seek95="seek_p95_ms")
     # A 40 MB download lasts under a tenth of a second here, so one sample says little: three
@@ -279,6 +316,18 @@ for suffix, path in (("", "painter"), ("_gl", "opengl")):
           f"{fmt(median(latency['silent' + suffix]), 0)} | {fmt(worst(latency['silent' + suffix]), 0)} |")
     print(f"| 1080p at 4x, {path}: longest silence inside the recorded sound (ms) | "
           f"{fmt(median(latency['longest' + suffix]), 0)} | {fmt(worst(latency['longest' + suffix]), 0)} |")
+
+print()
+print(f"| pictures dropped at 1x (median, worst of {RUNS} runs) | ours, first {WINDOW} s after Start "
+      f"| mpv | ours, first {WINDOW} s after a seek | mpv | ours, whole run | mpv |")
+print("|---|---|---|---|---|---|---|")
+for label, path, rate, painter, gl, video, with_mpv in ROWS:
+    if not video or rate != 1:
+        continue
+    r = results[label]
+    pair = lambda key: f"{fmt(median(r[key]), 0)}, {fmt(worst(r[key]), 0)}"
+    print(f"| {label} | {pair('start')} | {pair('mpv_start')} | {pair('seek')} | {pair('mpv_seek')} | "
+          f"{pair('dropped')} | {pair('mpv_dropped')} |")
 
 print()
 print("| interface | ms |")
