@@ -9,6 +9,7 @@ PACKAGES=(
   libqt5multimedia5-plugins libqt5opengl5-dev qttools5-dev-tools qttools5-dev
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
   ffmpeg python3 openssl xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
+  desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 
 install_packages() {
@@ -24,10 +25,15 @@ install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# build <dir> <type> [cmake options...]
-build() {
+# configure <dir> <type> [cmake options...]
+configure() {
   local dir=$1 type=$2
   shift 2
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j2
+}
+
+# build <dir> <type> [cmake options...]: configure, then build every target
+build() {
+  configure "$@"
+  cmake --build "$1" -j2
 }
