@@ -39,15 +39,21 @@ class TstInstall : public QObject
 
     QString Share(const QString &path) const { return root + QStringLiteral("/usr/share/") + path; }
 
-    // The zip a packager writes: course.json first.
-    static QByteArray ZipWithCourseFirst()
+    // The first bytes of an archive whose first entry is `name`.
+    static QByteArray Zip(const QByteArray &name)
     {
         QByteArray zip("PK\x03\x04", 4);
         zip += QByteArray(22, '\0');
-        zip += char(11);
+        zip += char(name.size());
         zip += QByteArray(3, '\0');
-        zip += "course.json{}";
-        return zip;
+        return zip + name + "{}";
+    }
+    static QByteArray Tar(const QByteArray &name)
+    {
+        QByteArray tar(1024, '\0');
+        tar.replace(0, name.size(), name);
+        tar.replace(257, 6, QByteArray("ustar\0", 6));
+        return tar;
     }
 
 private slots:
@@ -119,32 +125,50 @@ private slots:
     }
 
     // Course package files are known by their extension and, renamed, by their contents.
+    void mimeType_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        const QString course = QStringLiteral("application/x-osmira-course");
+        QTest::newRow("by name") << QString::fromUtf8("دوره من.osmira") << QByteArray() << course;
+        QTest::newRow("zip, course first") << "a.zip" << Zip("course.json") << course;
+        QTest::newRow("zip, inside a folder") << "b.zip" << Zip("my course/course.json") << course;
+        QTest::newRow("tar, course first") << "c.tar" << Tar("course.json") << course;
+        QTest::newRow("another zip") << "d.zip" << Zip("readme.txtx") << "application/zip";
+        QTest::newRow("another tar") << "e.tar" << Tar("readme.txt") << "application/x-tar";
+    }
+
     void mimeType()
     {
-        bool ok = false;
-        const QString mimeDir = Share("mime");
-        Run(QStringLiteral("update-mime-database"), {mimeDir}, &ok);
-        QVERIFY(ok);
-        // The toolkit reads the database of the first folder that has one.
-        qputenv("XDG_DATA_DIRS", Share(QString()).toUtf8() + ":/usr/share");
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        // One database from the system's types and the package's, as update-mime-database
+        // makes it on an installed system.
+        static const bool made = [this] {
+            const QString mime = work.filePath("share/mime");
+            QDir().mkpath(mime + "/packages");
+            for (const QString &dir : {QStringLiteral("/usr/share/mime/packages"), Share("mime/packages")})
+                for (const QFileInfo &xml : QDir(dir).entryInfoList({"*.xml"}, QDir::Files))
+                    QFile::copy(xml.filePath(), mime + "/packages/" + xml.fileName());
+            bool ok = false;
+            Run(QStringLiteral("update-mime-database"), {mime}, &ok);
+            qputenv("XDG_DATA_DIRS", work.filePath("share").toUtf8());
+            return ok;
+        }();
+        QVERIFY(made);
         QMimeDatabase db;
-        QCOMPARE(db.mimeTypeForFile(QStringLiteral("/nowhere/دوره.osmira"), QMimeDatabase::MatchExtension).name(),
-                 QStringLiteral("application/x-osmira-course"));
-
-        QFile file(work.filePath("renamed.zip"));
+        if (bytes.isEmpty()) {
+            QCOMPARE(db.mimeTypeForFile("/nowhere/" + name, QMimeDatabase::MatchExtension).name(), expected);
+            return;
+        }
+        // Renamed, so that only the contents can tell.
+        QFile file(work.filePath(name + ".renamed"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ZipWithCourseFirst());
+        file.write(bytes);
         file.close();
-        QCOMPARE(db.mimeTypeForFile(file.fileName(), QMimeDatabase::MatchContent).name(),
-                 QStringLiteral("application/x-osmira-course"));
-        // Another zip stays a zip.
-        QFile other(work.filePath("other.zip"));
-        QVERIFY(other.open(QIODevice::WriteOnly));
-        QByteArray zip = ZipWithCourseFirst();
-        zip.replace("course.json", "readme.txtx");
-        other.write(zip);
-        other.close();
-        QCOMPARE(db.mimeTypeForFile(other.fileName(), QMimeDatabase::MatchContent).name(), QStringLiteral("application/zip"));
+        QCOMPARE(db.mimeTypeForFile(file.fileName(), QMimeDatabase::MatchContent).name(), expected);
     }
 
     // The installed program opens its window: the screen changes where it paints.
@@ -160,7 +184,7 @@ private slots:
         QProcess player;
         player.setProcessEnvironment(env);
         player.setProcessChannelMode(QProcess::ForwardedChannels);
-        player.start(root + QStringLiteral("/usr/bin/OsmiraPlayer"), {});
+        player.start(root + QStringLiteral("/usr/bin/OsmiraPlayer"), QStringList());
         QVERIFY(player.waitForStarted());
         auto changed = [&] {
             const QImage now = screen->grabWindow(0).toImage();
@@ -170,8 +194,9 @@ private slots:
             for (int y = 0; y < now.height(); y += 8)
                 for (int x = 0; x < now.width(); x += 8)
                     differ += now.pixel(x, y) != before.pixel(x, y);
-            // The window is 900 × 600: about half of the samples on a 1280 × 800 screen.
-            return differ * 64 > now.width() * now.height() / 4;
+            // The window is 900 × 600 on a 1280 × 800 screen; its player area may be as dark as
+            // the screen was, but the side bar is not.
+            return differ * 64 > now.width() * now.height() / 20;
         };
         const bool painted = QTest::qWaitFor(changed, 60000);
         player.terminate();
