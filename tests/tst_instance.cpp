@@ -18,6 +18,7 @@ class TstInstance : public QObject
 {
     Q_OBJECT
 
+    static constexpr const char Cid[] = "00112233445566778899aabb";
     std::unique_ptr<QTemporaryDir> home;
     std::vector<std::unique_ptr<QProcess>> players;
 
@@ -53,6 +54,8 @@ class TstInstance : public QObject
             ms);
     }
 
+    // How many times the test's course is in the library (-1: no library yet). A build made by
+    // scripts/run also lays its sample course into a new library; that one is not counted.
     int Courses()
     {
         int count = -1;
@@ -61,8 +64,10 @@ class TstInstance : public QObject
             db.setDatabaseName(QDir(DataDir()).filePath(QStringLiteral("dv5.db")));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
             if (db.open()) {
-                QSqlQuery q(QStringLiteral("SELECT count(*) FROM courses"), db);
-                if (q.next())
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT count(*) FROM courses WHERE cid = ?"));
+                q.addBindValue(QByteArray::fromHex(Cid));
+                if (q.exec() && q.next())
                     count = q.value(0).toInt();
             }
         }
@@ -77,7 +82,7 @@ class TstInstance : public QObject
         dir.mkpath(name);
         const QJsonObject package{
             {"lid", "0a1b2c"},
-            {"cid", "00112233445566778899aabb"},
+            {"cid", QString::fromLatin1(Cid)},
             {"token", "secret-token"},
             {"key", "0123456789abcdef0123456789ABCDEF"},
             {"dltoken", "page"},
