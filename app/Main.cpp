@@ -75,6 +75,8 @@ int Main(int argc, char *argv[], const char *sampleCourse)
     auto *instance = new Instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     const Instance::Outcome outcome = instance->Claim(package);
     if (outcome != Instance::Primary) {
+        if (outcome == Instance::HandedOver)
+            qInfo("OsmiraPlayer is already running on this library; the request went to it.");
         delete instance;
         delete app;
         return outcome == Instance::HandedOver ? 0 : 1;
