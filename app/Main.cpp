@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/Instance.h"
 #include "app/Win.h"
 #include "platform/Memory.h"
 
@@ -7,7 +8,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFontDatabase>
+#include <QFileOpenEvent>
 #include <QIcon>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -23,7 +26,39 @@ QTranslator *Prepare()
     return translator;
 }
 
-int Main(int argc, char *argv[])
+namespace {
+// macOS hands a package opened in Finder to the running program as an event, not an argument.
+class Opener : public QObject
+{
+public:
+    Win *win = nullptr;
+    QStringList early; // opened while the window was being built
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FileOpen)
+            return QObject::eventFilter(watched, event);
+        const QString file = static_cast<QFileOpenEvent *>(event)->file();
+        if (win)
+            win->AddCourse(file);
+        else
+            early.append(file);
+        return true;
+    }
+};
+
+// A later start asked for the window: bring it back from the task bar and to the front.
+void Front(Win *win)
+{
+    if (win->isMinimized())
+        win->showNormal();
+    win->show();
+    win->raise();
+    win->activateWindow();
+}
+}
+
+int Main(int argc, char *argv[], const char *sampleCourse)
 {
     Platform::KeepFreedMemory();
     std::srand(unsigned(QDateTime::currentSecsSinceEpoch()));
@@ -34,10 +69,38 @@ int Main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 
     auto *app = new QApplication(argc, argv);
+    // The one argument of its own: a course package the desktop asks to open.
+    const QString package = Instance::Argument(QCoreApplication::arguments());
+    // One instance per library, decided before the database is touched.
+    auto *instance = new Instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const Instance::Outcome outcome = instance->Claim(package);
+    if (outcome != Instance::Primary) {
+        if (outcome == Instance::HandedOver)
+            qInfo("OsmiraPlayer is already running on this library; the request went to it.");
+        delete instance;
+        delete app;
+        return outcome == Instance::HandedOver ? 0 : 1;
+    }
     QTranslator *translator = Prepare();
+    Opener opener;
+    app->installEventFilter(&opener);
+    Win::SampleCourse = QString::fromUtf8(sampleCourse);
     auto *win = new Win;
+    QObject::connect(instance, &Instance::Requested, win, [win](const QString &path) {
+        Front(win);
+        if (!path.isEmpty())
+            win->AddCourse(path);
+    });
+    if (!package.isEmpty())
+        win->AddCourse(package);
+    opener.win = win;
+    for (const QString &file : std::exchange(opener.early, {}))
+        win->AddCourse(file);
+    instance->Serve();
     const int code = app->exec();
+    app->removeEventFilter(&opener);
     delete win;
+    delete instance;
     delete translator;
     delete app;
     return code;

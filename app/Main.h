@@ -1,7 +1,9 @@
 #pragma once
 
-// Start-up: prepares the application (name, version, fonts, translation) and runs the main window.
-int Main(int argc, char *argv[]);
+// Start-up: prepares the application (name, version, fonts, translation) and runs the main
+// window, or hands the start's request to the instance already running on the library.
+// `sampleCourse` is the build's sample package for a new library (empty: none).
+int Main(int argc, char *argv[], const char *sampleCourse = "");
 
 class QTranslator;
 // Everything main does before constructing the window, once an application object exists;

@@ -15,7 +15,6 @@
 #include "view/WMain.h"
 #include "view/WSlider.h"
 
-#include <BuildConfig.h>
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
@@ -23,6 +22,8 @@
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSizeGrip>
+
+QString Win::SampleCourse;
 
 namespace {
 QString StyleSheet()
@@ -111,11 +112,10 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     foot->rate->Set(CONFS->rate, false);
 
     // A new library starts with the build's sample course, when it has one.
-    if (created && Build::SampleCourse[0]) {
+    if (created && !SampleCourse.isEmpty()) {
         CoursePackage sample;
-        const QString folder = QString::fromUtf8(Build::SampleCourse);
-        if (CoursePackage::Read(QDir(folder), &sample) == CoursePackage::None)
-            StoreCourse(sample, QDir(folder).absolutePath());
+        if (CoursePackage::Read(QDir(SampleCourse), &sample) == CoursePackage::None)
+            StoreCourse(sample, QDir(SampleCourse).absolutePath());
     }
 
     network->setTransferTimeout(60000);

@@ -36,6 +36,10 @@ public:
     explicit Win(Decoder *decoder = nullptr);
     ~Win() override;
 
+    // A course package added when this start lays down a new library; only the program sets
+    // it (from its build setting), so tests and tools always begin with an empty library.
+    static QString SampleCourse;
+
     // Big-endian two's complement, 4 bytes for 32-bit and 8 bytes for 64-bit integers.
     template <typename T> static QByteArray Num2Buf(T value)
     {

@@ -1,6 +1,8 @@
 #include "app/Main.h"
 
+#include <SampleCourse.h>
+
 int main(int argc, char *argv[])
 {
-    return Main(argc, argv);
+    return Main(argc, argv, SampleCourse);
 }

@@ -10,6 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
   ffmpeg python3 openssl xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
   libarchive-dev libarchive-tools zip unzip
+  desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 
 install_packages() {
@@ -25,10 +26,15 @@ install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# build <dir> <type> [cmake options...]
-build() {
+# configure <dir> <type> [cmake options...]
+configure() {
   local dir=$1 type=$2
   shift 2
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j2
+}
+
+# build <dir> <type> [cmake options...]: configure, then build every target
+build() {
+  configure "$@"
+  cmake --build "$1" -j2
 }

@@ -100,6 +100,31 @@ private slots:
         QVERIFY(!win->Side()->Courses()->empty); // the list now shows it
     }
 
+    // Only the program gives a new library its sample course: a window made by a test or a
+    // tool starts empty, whatever sample the build was configured with.
+    void sampleCourseOnlyWhenGiven_data()
+    {
+        QTest::addColumn<QString>("sample"); // "-": none, "": the package folder, else a name in it
+        QTest::addColumn<int>("courses");
+        QTest::newRow("none") << "-" << 0;
+        QTest::newRow("given") << "" << 1;
+        QTest::newRow("folder not there") << "gone" << 0;
+    }
+
+    void sampleCourseOnlyWhenGiven()
+    {
+        QFETCH(QString, sample);
+        QFETCH(int, courses);
+        Write(QJsonDocument(Valid()).toJson());
+        delete win;
+        Test::EndProgram();
+        box = std::make_unique<Test::Sandbox>(); // a new library
+        Win::SampleCourse = sample == "-" ? QString() : sample.isEmpty() ? folder->path() : folder->filePath(sample);
+        win = new Win(new Test::FakeDecoder);
+        Win::SampleCourse.clear();
+        QCOMPARE(Count("courses"), courses);
+    }
+
     void badPackagesAddNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -1,0 +1,243 @@
+#include "app/Instance.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+// One player per library: the real program started as separate processes on one profile.
+class TstInstance : public QObject
+{
+    Q_OBJECT
+
+    static constexpr const char Cid[] = "00112233445566778899aabb";
+    std::unique_ptr<QTemporaryDir> home;
+    std::vector<std::unique_ptr<QProcess>> players;
+
+    QString DataDir() const { return home->filePath(QStringLiteral(".local/share/OsmiraPlayer")); }
+
+    QProcess *Start(const QStringList &arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home->path());
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+        // File names with Persian letters need a UTF-8 locale, as every desktop session has.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QStringLiteral(OSMIRA_PLAYER_EXE), arguments);
+        players.push_back(std::move(process));
+        return players.back().get();
+    }
+
+    // True once the library's instance answers on its socket and has its database.
+    bool Ready(int ms = 60000)
+    {
+        const QString path = Instance(DataDir()).SocketPath();
+        return QTest::qWaitFor(
+            [&] {
+                QLocalSocket socket;
+                socket.connectToServer(path);
+                return socket.waitForConnected(200) && Courses() >= 0;
+            },
+            ms);
+    }
+
+    // How many times the test's course is in the library (-1: no library yet). A build made by
+    // scripts/run also lays its sample course into a new library; that one is not counted.
+    int Courses()
+    {
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+            db.setDatabaseName(QDir(DataDir()).filePath(QStringLiteral("dv5.db")));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT count(*) FROM courses WHERE cid = ?"));
+                q.addBindValue(QByteArray::fromHex(Cid));
+                if (q.exec() && q.next())
+                    count = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("look"));
+        return count;
+    }
+
+    // A course package folder whose name has spaces and Persian letters.
+    QString Package(const QString &name = QString::fromUtf8("دوره من با فاصله"))
+    {
+        QDir dir(home->path());
+        dir.mkpath(name);
+        const QJsonObject package{
+            {"lid", "0a1b2c"},
+            {"cid", QString::fromLatin1(Cid)},
+            {"token", "secret-token"},
+            {"key", "0123456789abcdef0123456789ABCDEF"},
+            {"dltoken", "page"},
+            {"info", QJsonObject{{"name", QString::fromUtf8("دوره نمونه")}}},
+            {"data", QJsonArray{QJsonObject{{"_id", "aaaaaaaaaaaaaaaaaaaaaaaa"}, {"type", "seg"}, {"stat", 1}}}},
+            {"learner", QJsonObject{{"exams", QJsonArray()}}},
+        };
+        QFile file(dir.filePath(name + QStringLiteral("/course.json")));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QJsonDocument(package).toJson());
+        return dir.filePath(name);
+    }
+
+    static bool Ends(QProcess *p, int ms) { return p->state() == QProcess::NotRunning || p->waitForFinished(ms); }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+    }
+
+    void cleanup()
+    {
+        for (auto &p : players) {
+            if (p->state() != QProcess::NotRunning) {
+                ::kill(pid_t(p->processId()), SIGCONT);
+                p->terminate();
+                if (!p->waitForFinished(10000))
+                    p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        players.clear();
+        home.reset();
+    }
+
+    void argument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        const QString here = QDir::currentPath();
+        QTest::newRow("none") << QStringList{"OsmiraPlayer"} << QString();
+        QTest::newRow("empty") << QStringList{"OsmiraPlayer", ""} << QString();
+        QTest::newRow("absolute") << QStringList{"OsmiraPlayer", "/a b/c.osmira"} << "/a b/c.osmira";
+        QTest::newRow("relative") << QStringList{"OsmiraPlayer", "c.osmira"} << here + "/c.osmira";
+        QTest::newRow("file address")
+            << QStringList{"OsmiraPlayer", "file:///tmp/%D8%AF%D9%88%D8%B1%D9%87%20x.osmira"}
+            << QString::fromUtf8("/tmp/دوره x.osmira");
+        QTest::newRow("only the first") << QStringList{"OsmiraPlayer", "/x", "/y"} << "/x";
+    }
+
+    void argument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(Instance::Argument(arguments), expected);
+    }
+
+    // A second start hands its package to the first and ends; the first adds it.
+    void secondStartHandsOver()
+    {
+        QProcess *first = Start();
+        QVERIFY(Ready());
+        QCOMPARE(Courses(), 0);
+        const QString package = Package();
+        QProcess *second = Start({package});
+        QVERIFY2(Ends(second, 30000), "the second start did not end");
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Courses(), 1, 20000);
+        QCOMPARE(first->state(), QProcess::Running);
+        // A start without a package only brings the window forward.
+        QProcess *third = Start();
+        QVERIFY(Ends(third, 30000));
+        QCOMPARE(third->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    // Bad requests are explained by the running window, which keeps running.
+    void badPackageKeepsRunning_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << QString::fromUtf8("/nowhere/دوره نیست.osmira");
+        QTest::newRow("not a package") << QStringLiteral(OSMIRA_PLAYER_EXE);
+    }
+
+    void badPackageKeepsRunning()
+    {
+        QFETCH(QString, path);
+        QProcess *first = Start();
+        QVERIFY(Ready());
+        QProcess *second = Start({path});
+        QVERIFY(Ends(second, 30000));
+        QCOMPARE(second->exitCode(), 0);
+        QTest::qWait(1000);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(Courses(), 0);
+    }
+
+    // Several starts at once, the first still on its way up: one stays, the others hand over.
+    void simultaneousStarts()
+    {
+        const QString package = Package();
+        QList<QProcess *> started;
+        for (int i = 0; i < 3; ++i)
+            started.append(Start(i == 2 ? QStringList{package} : QStringList{}));
+        QVERIFY(Ready());
+        QTRY_COMPARE_WITH_TIMEOUT(Courses(), 1, 30000);
+        int running = 0;
+        for (QProcess *p : started) {
+            if (p->state() == QProcess::Running && !p->waitForFinished(3000)) {
+                ++running;
+            } else {
+                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(p->exitCode(), 0);
+            }
+        }
+        QCOMPARE(running, 1);
+    }
+
+    // An instance killed outright leaves its socket file; the next start takes over.
+    void killedInstanceTakenOver()
+    {
+        QProcess *first = Start();
+        QVERIFY(Ready());
+        const QString socket = Instance(DataDir()).SocketPath();
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(10000));
+        QVERIFY2(QFileInfo::exists(socket), "a killed instance should leave its socket file");
+
+        QProcess *second = Start({Package()});
+        QTRY_COMPARE_WITH_TIMEOUT(Courses(), 1, 30000);
+        QCOMPARE(second->state(), QProcess::Running);
+        QVERIFY(Ready());
+        // It now serves later starts.
+        QProcess *third = Start();
+        QVERIFY(Ends(third, 30000));
+        QCOMPARE(third->exitCode(), 0);
+        QCOMPARE(second->state(), QProcess::Running);
+    }
+
+    // An instance that no longer answers is ended; the new start carries on in its place.
+    void hungInstanceTakenOver()
+    {
+        QProcess *first = Start();
+        QVERIFY(Ready());
+        ::kill(pid_t(first->processId()), SIGSTOP);
+        QProcess *second = Start({Package()});
+        QVERIFY2(first->waitForFinished(40000), "the silent instance was not ended");
+        QTRY_COMPARE_WITH_TIMEOUT(Courses(), 1, 30000);
+        QCOMPARE(second->state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstInstance)
+#include "tst_instance.moc"
