@@ -51,7 +51,7 @@ void SCourses::Add()
     // A package file, or the "course.json" of a package folder.
     const QString chosen = QFileDialog::getOpenFileName(
         window(), tr("Add Course"), QString(),
-        tr("Course Packages") + QStringLiteral(" (*.zip *.tar *.tar.gz *.tgz course.json);;") + tr("All Files") +
+        tr("Course Packages") + QStringLiteral(" (*.osmira *.zip *.tar *.tar.gz *.tgz course.json);;") + tr("All Files") +
             QStringLiteral(" (*)"));
     if (!chosen.isEmpty() && win)
         win->AddCourse(chosen);
