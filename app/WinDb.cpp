@@ -88,6 +88,16 @@ void Extras(bool temporary)
                              "stamp BLOB, ckey TEXT, learner TEXT, dltoken TEXT, PRIMARY KEY (lid, cid))")
                   .arg(temporary ? QStringLiteral("TEMP ") : QString()));
 }
+
+// The courses' progress figures, which a library of this version makes when first needed: a
+// library of another version keeps them for this session only, so its file stays as it is.
+void SessionProgress()
+{
+    if (QSqlQuery().exec(QStringLiteral("SELECT lid, cid, done, total FROM progress LIMIT 0")))
+        return;
+    QSqlQuery(QStringLiteral("CREATE TEMP TABLE progress (lid BLOB, cid BLOB, done INTEGER, total INTEGER, "
+                             "PRIMARY KEY (lid, cid))"));
+}
 }
 
 bool Win::InitDb()
@@ -118,6 +128,7 @@ bool Win::InitDb()
             QSqlQuery(QString::fromLatin1(statement)); // a table that already exists stays as it is
     } else if (version != 1) {
         Extras(true); // another layout: its file stays unchanged, and no import
+        SessionProgress();
         return true;
     }
     Import(dir);

@@ -8,9 +8,12 @@
 #include <QVariant>
 
 namespace {
-// Made when needed: a library from before this table has none.
+// Made when needed: a library from before this table has none. One already in sight (a
+// library of another version gets one for the session only) is used as it is.
 void SummaryTable()
 {
+    if (QSqlQuery().exec(QStringLiteral("SELECT lid, cid, done, total FROM progress LIMIT 0")))
+        return;
     QSqlQuery().exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS progress (lid BLOB, cid BLOB, done INTEGER, total INTEGER, PRIMARY KEY (lid, cid))"));
 }
