@@ -463,6 +463,12 @@ private slots:
         return n;
     }
 
+    static int Uploads()
+    {
+        QSqlQuery count("SELECT count(*) FROM uploads");
+        return count.next() ? count.value(0).toInt() : -1;
+    }
+
     // The process ends without its shut-down, then starts again.
     void Crash()
     {
@@ -562,12 +568,15 @@ private slots:
             QTRY_COMPARE(ViewingPosts(), 1);
             QCOMPARE(Posts().last().body.toHex(),
                      (QByteArray::fromHex("6e02") + Token + Lid + Cid + id + QByteArray::fromHex("0000000c0018001d")).toHex());
+            // Delivered means answered: a start before the answer arrives sends the row again,
+            // as it must after a real crash.
+            QTRY_COMPARE(Uploads(), 0);
             Crash();
         }
         QCOMPARE(Meta(id, Progress::Pending), QVariantList());
         QCOMPARE(Meta(QByteArray(12, 'j'), Progress::Pending), QVariantList());
         QCOMPARE(Meta(QByteArray(12, 'k'), Progress::Pending), QVariantList());
-        QTRY_COMPARE([] { QSqlQuery c("SELECT count(*) FROM uploads"); c.next(); return c.value(0).toInt(); }(), 0);
+        QTRY_COMPARE(Uploads(), 0);
         Crash();
         QTest::qWait(300);
         QCOMPARE(ViewingPosts(), 1);
