@@ -169,6 +169,20 @@ void PackageImport::run()
     emit Unpacked(problem);
 }
 
+// The next entry's header; false at the end of the archive, or with `stop` set when the work
+// was cancelled or the archive cannot be read on.
+bool PackageImport::Next(archive *a, archive_entry **entry, Problem *stop)
+{
+    if (cancelled) {
+        *stop = Cancelled;
+        return false;
+    }
+    const int read = archive_read_next_header(a, entry);
+    if (read < ARCHIVE_WARN)
+        *stop = Fail(Unreadable, Error(a));
+    return read >= ARCHIVE_WARN && read != ARCHIVE_EOF;
+}
+
 // First reading: the headers only. Every entry is checked and "course.json" read before
 // anything is written.
 PackageImport::Problem PackageImport::Check(const QString &path)
@@ -181,14 +195,8 @@ PackageImport::Problem PackageImport::Check(const QString &path)
     QString nestedTop;
     QSet<QString> tops;
     archive_entry *entry = nullptr;
-    for (;;) {
-        if (cancelled)
-            return Cancelled;
-        const int read = archive_read_next_header(a.get(), &entry);
-        if (read == ARCHIVE_EOF)
-            break;
-        if (read < ARCHIVE_WARN)
-            return Fail(Unreadable, Error(a.get()));
+    Problem stop = None;
+    while (Next(a.get(), &entry, &stop)) {
         QString raw;
         const QString name = Plain(entry, &raw);
         if (name.isEmpty())
@@ -236,6 +244,8 @@ PackageImport::Problem PackageImport::Check(const QString &path)
             return Fail(Unreadable, Error(a.get()));
         }
     }
+    if (stop != None)
+        return stop;
 
     // A package may sit in one top folder, as zipping a course folder makes it.
     QByteArray json = rootJson;
@@ -308,14 +318,8 @@ PackageImport::Problem PackageImport::Extract(const QString &folder, const QHash
 
     int count = 0;
     archive_entry *entry = nullptr;
-    for (;;) {
-        if (cancelled)
-            return Cancelled;
-        const int read = archive_read_next_header(a.get(), &entry);
-        if (read == ARCHIVE_EOF)
-            break;
-        if (read < ARCHIVE_WARN)
-            return Fail(Unreadable, Error(a.get()));
+    Problem stop = None;
+    while (Next(a.get(), &entry, &stop)) {
         QString raw;
         QString name = Plain(entry, &raw);
         if (name == QLatin1String(".") || (!prefix.isEmpty() && name == prefix.chopped(1))) {
@@ -392,6 +396,8 @@ PackageImport::Problem PackageImport::Extract(const QString &folder, const QHash
         if (out.error() != QFileDevice::NoError)
             return Fail(WriteFailed, name + QStringLiteral(": ") + out.errorString());
     }
+    if (stop != None)
+        return stop;
     if (count != expected.size())
         return Fail(Unreadable, QFileInfo(file).fileName());
     done = total;

@@ -75,6 +75,7 @@ private:
     Problem Check(const QString &path);
     Problem Extract(const QString &folder, const QHash<QString, Entry> &expected, qint64 total);
     Problem Fail(Problem problem, const QString &why);
+    bool Next(struct archive *a, struct archive_entry **entry, Problem *stop);
 
     const QString file;
     std::atomic<bool> cancelled{false};
