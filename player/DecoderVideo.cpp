@@ -23,8 +23,9 @@ constexpr int FillLevel = 8;
 // A machine that cannot fill the queue in this time (ms) is too slow for the file: from then
 // on pictures give way to the sound.
 constexpr qint64 FillMs = 2000;
-// Seconds of sound in hand below which a picture's conversion could make the sound wait,
-// beyond twice the usual conversion time: the Player thread may be scheduled late too.
+// Seconds of sound in hand, per unit of rate, below which a picture could make the sound
+// wait: beyond twice the usual conversion time, the decoder needs time to read and decode
+// the next sound (more of it at a higher rate), and the Player thread may be scheduled late.
 constexpr double StarveMargin = 0.05;
 // A picture this far (s) past the sound read so far is past the end of the sound; less
 // is the ordinary interleaving of the two in the file.
@@ -195,7 +196,7 @@ void Decoder::Picture()
         // sound in hand would not outlast its conversion with room to spare (a machine too
         // slow for the file). A short queue alone is no danger: the device may hold plenty.
         if (audioStream && !unpaced && !player->silent && !player->first && !filling
-            && player->SoundInHand() < StarveMargin + 2 * convertSeconds) {
+            && player->SoundInHand() < StarveMargin * qMax(rate.load(), 1.0) + 2 * convertSeconds) {
             av_frame_unref(frame);
             return;
         }
