@@ -588,7 +588,7 @@ void Decoder::Present()
     player->silent = false;
     player->first = false;
     player->fed = 0;
-    player->fedFrom = -1;
+    player->dryAt = -1;
     player->running = true;
     player->playing = true;
     player->start(QThread::TimeCriticalPriority);

@@ -231,9 +231,10 @@ protected:
     // --- decoder thread only
     double pictures = 0; // decoded pictures since the last seek
     // After a start or a seek, until the queue first fills: the Player drains it into the
-    // empty device buffer at once, so a short queue then means no starving sound.
+    // empty device buffer at once, and the device's sound is not yet known.
     bool filling = false;
     QElapsedTimer fillClock; // since the first picture after the start or seek
+    double convertSeconds = 0; // usual time the video graph takes for one picture
     double soundEnd = -1; // seconds: end of the last sound packet read since the start or seek; -1 none
     bool scaled = false; // the video graph has "vscale" (painter pictures)
     QAudioFormat audioFormat; // chosen by PreAudio, handed to the Player by Present

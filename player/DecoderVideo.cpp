@@ -23,6 +23,10 @@ constexpr int FillLevel = 8;
 // A machine that cannot fill the queue in this time (ms) is too slow for the file: from then
 // on pictures give way to the sound.
 constexpr qint64 FillMs = 2000;
+// Seconds of sound in hand, per unit of rate, below which a picture could make the sound
+// wait: beyond twice the usual conversion time, the decoder needs time to read and decode
+// the next sound (more of it at a higher rate), and the Player thread may be scheduled late.
+constexpr double StarveMargin = 0.05;
 // A picture this far (s) past the sound read so far is past the end of the sound; less
 // is the ordinary interleaving of the two in the file.
 constexpr double SoundGap = 0.2;
@@ -188,15 +192,18 @@ void Decoder::Picture()
         if (filling && ((player->Primed() && player->Queued() >= FillLevel) || fillClock.elapsed() > FillMs))
             filling = false;
         // Only sound can starve: without it nothing waits for these pictures. While the queue
-        // first fills, or while the device holds more than a buffer of sound (a sound server
-        // takes far more than that at first), the sound is in no danger.
-        if (audioStream && !unpaced && !player->silent && !player->first && !filling && player->Queued() <= 3
-            && player->Ahead() < player->BufferSeconds()) {
+        // first fills the sound is in no danger; later the picture gives way only when the
+        // sound in hand would not outlast its conversion with room to spare (a machine too
+        // slow for the file). A short queue alone is no danger: the device may hold plenty.
+        if (audioStream && !unpaced && !player->silent && !player->first && !filling
+            && player->SoundInHand() < StarveMargin * qMax(rate.load(), 1.0) + 2 * convertSeconds) {
             av_frame_unref(frame);
             return;
         }
     }
 
+    QElapsedTimer converting;
+    converting.start();
     const int r = av_buffersrc_add_frame_flags(videoIn, frame,
                                                AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT);
     av_frame_unref(frame);
@@ -209,6 +216,8 @@ void Decoder::Picture()
         av_frame_free(&filtered);
         return;
     }
+    // A running average: one slow picture (a key frame's page faults) should not set it.
+    convertSeconds += (converting.nsecsElapsed() / 1e9 - convertSeconds) / 8;
     Player::SetOwnPace(filtered, unpaced);
     player->Push(filtered);
 }

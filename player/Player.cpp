@@ -68,9 +68,11 @@ void Player::Push(AVFrame *frame)
     /* wait for room; a flush or a stop wakes us too */
     while (running && queue.size() >= Capacity)
         space.wait(&mutex);
-    if (running)
+    if (running) {
         queue.append(frame);
-    else
+        if (!frame->width)
+            queuedSamples += frame->nb_samples;
+    } else
         av_frame_free(&frame);
     available.wakeAll();
 }
@@ -87,16 +89,19 @@ void Player::Seeked()
     Empty();
     first = true;
     fed = 0;
-    fedFrom = -1;
+    dryAt = -1;
+}
+
+double Player::SoundInHand() const
+{
+    const int rate = format.sampleRate();
+    return Ahead() + (rate > 0 ? double(queuedSamples) / rate : 0);
 }
 
 double Player::Ahead() const
 {
-    const qint64 from = fedFrom;
-    const qint64 perSecond = format.bytesForDuration(1000000);
-    if (from < 0 || perSecond <= 0)
-        return 0;
-    return double(fed) / double(perSecond) - double(Now() - from) / 1e9;
+    const qint64 at = dryAt;
+    return at < 0 ? 0 : qMax<qint64>(at - Now(), 0) / 1e9;
 }
 
 void Player::Empty()
@@ -104,6 +109,7 @@ void Player::Empty()
     for (AVFrame *frame : qAsConst(queue))
         av_frame_free(&frame);
     queue.clear();
+    queuedSamples = 0;
     ++flushes;
     space.wakeAll();
     // Wakes a paused Player for a seek's picture, and one waiting for a picture's time,
@@ -188,6 +194,8 @@ void Player::run()
                 continue;
             }
             frame = queue.takeFirst();
+            if (!frame->width)
+                queuedSamples -= frame->nb_samples;
             taken = flushes;
             awaited = first;
             holding = true;
@@ -267,6 +275,9 @@ bool Player::Write(AVFrame *frame)
             Error(4, int(QAudio::IOError));
             return false;
         }
+        // A full device holds a whole buffer: the estimate is as good as it gets while waiting.
+        if (!first && fed > 0)
+            Held(output->bufferSize() - free);
         // Whatever fits, in whole sample frames: PulseAudio starts a stream only once its
         // buffer is full, so waiting for room for a whole frame could wait for ever.
         const qint64 chunk = qMin<qint64>(left, free - free % frameBytes);
@@ -287,15 +298,21 @@ bool Player::Write(AVFrame *frame)
         written += done;
         // Sound of the position left behind by a seek does not count.
         if (!first && done > 0) {
-            if (fedFrom < 0)
-                fedFrom = Now();
             fed += done;
+            Held(output->bufferSize() - free + done);
         }
         if (done == 0)
             msleep(PollMs);
     }
     av_frame_free(&frame);
     return true;
+}
+
+void Player::Held(qint64 bytes)
+{
+    const qint64 perSecond = format.bytesForDuration(1000000);
+    if (perSecond > 0)
+        dryAt = Now() + qMax<qint64>(bytes, 0) * 1'000'000'000 / perSecond;
 }
 
 bool Player::Due(AVFrame *frame, unsigned taken)

@@ -51,11 +51,16 @@ public:
     std::atomic<bool> playing{false};
     // After a seek: drop sound until the first picture has been shown.
     std::atomic<bool> first{false};
-    // Bytes of sound written since the run began or the last seek. Once a whole device buffer
-    // has gone, a short queue means the sound may have to wait. Cleared by Present and
-    // Seeked, grown by this thread.
+    // Bytes of sound written since the run began or the last seek: the filling after either
+    // ends once a device buffer's worth went. Cleared by Present and Seeked, grown by this
+    // thread.
     std::atomic<qint64> fed{0};
-    std::atomic<qint64> fedFrom{-1}; // clock time (ns) of the first of it; -1: none yet
+    // Clock time (ns) at which the device would run dry if nothing more were written: the
+    // sound it held when this thread last looked at its free space, from then on. -1 before
+    // any sound of the current position was written. Cleared by Present and Seeked.
+    std::atomic<qint64> dryAt{-1};
+    // Sample frames of sound in the queue, not yet taken. Under the mutex; read without it.
+    std::atomic<qint64> queuedSamples{0};
     // Bytes of sound written to the device in this run (for the player's own checks).
     std::atomic<qint64> written{0};
     // The session has sound but no device took it: its pictures pace themselves. Set by
@@ -84,12 +89,13 @@ public:
     void Seeked();
     // A whole device buffer of sound was written since the run began or the last seek.
     bool Primed() const { return fed >= qint64(format.bytesPerFrame()) * BufferFrames; }
-    // Seconds of that sound not yet due by the clock, what the device still holds as far as
-    // can be told (a sound server may take far more than one buffer at first; a pause makes
-    // it too low, never too high). 0 before any was written.
+    // Seconds of sound the device still holds, as far as can be told: what it held at the last
+    // look, less the time since (too low when a server takes its sound in blocks, never too
+    // high). 0 before any sound of the current position was written.
     double Ahead() const;
-    // Seconds of sound one device buffer holds.
-    double BufferSeconds() const { return format.sampleRate() > 0 ? double(BufferFrames) / format.sampleRate() : 0; }
+    // Seconds of sound the Player can still play without the decoder: what the device holds,
+    // as far as Ahead can tell, and what waits in the queue.
+    double SoundInHand() const;
     // Frames queued, with the one taken but not yet presented: 0 means all was presented.
     int Queued();
     // Wakes every wait so that a cleared running flag is seen at once.
@@ -115,6 +121,8 @@ private:
     void Presented(AVFrame *frame, unsigned taken, bool awaited, bool &failed);
     // Writes one sound frame; false when the device failed (the session is then ended).
     bool Write(AVFrame *frame);
+    // The device holds `bytes` of sound now: sets when it would run dry.
+    void Held(qint64 bytes);
     // Without sound: waits until the picture is due; false when it must not be shown.
     bool Due(AVFrame *frame, unsigned taken);
 

@@ -97,6 +97,10 @@ private slots:
         QVERIFY(Make(File("av.mp4"), Picture("160x120") + Tone() + H264() + Aac() + Seconds(4) + FastStart));
         QVERIFY(Make(File("video.mp4"), Picture("160x120") + H264() + Seconds(4) + FastStart));
         QVERIFY(Make(File("long.mp4"), Picture("640x360") + Tone() + H264() + Aac() + Seconds(7) + FastStart));
+        // Camera-like 1080p: its pictures take long enough to decode and convert that the queue
+        // runs short whenever the sound server takes a block of sound at once.
+        QVERIFY(Make(File("hd.mp4"), QStringList{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25,noise=alls=6:allf=t"}
+                                         + Tone() + H264() + Aac() + Seconds(8) + FastStart));
         // Sound for the first 3 s only, pictures for 6 s.
         QVERIFY(Make(File("short-sound.mp4"),
                      Picture("320x240") + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"}
@@ -390,6 +394,43 @@ private slots:
                 QSKIP(qPrintable(OverloadText(load) + QStringLiteral("; ") + trace));
         QVERIFY2(frames.size() == 50 && gaps == 0, qPrintable(trace));
         QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    void wholeRun_data()
+    {
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("painter") << false;
+        QTest::newRow("OpenGL pictures") << true;
+    }
+
+    // At 1x on a machine fast enough for the file, every picture of the whole item is shown:
+    // a queue that runs short while the device still holds plenty of sound is no starvation.
+    void wholeRun()
+    {
+        QFETCH(bool, gpu);
+        if (const double load = Overload())
+            QSKIP(qPrintable(OverloadText(load)));
+        CONFS->gpu = gpu;
+        CONFS->painter = !gpu;
+        auto s = Begin("hd.mp4", 1.0, QSize(1280, 720));
+        const QList<Pictures::Picture> shown = PlayThrough(*s);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        const int due = 8 * 25;
+        QString missing;
+        int next = 0;
+        for (const Pictures::Picture &picture : shown) {
+            const int frame = qRound(s->Seconds(picture) * 25);
+            for (; next < frame && next < due; ++next)
+                missing += QLatin1Char(' ') + QString::number(next);
+            next = qMax(next, frame + 1);
+        }
+        for (; next < due; ++next)
+            missing += QLatin1Char(' ') + QString::number(next);
+        if (!missing.isEmpty())
+            if (const double load = Overload())
+                QSKIP(qPrintable(OverloadText(load) + QStringLiteral("; missing:") + missing));
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing:") + missing));
     }
 
     void paceAfterSound_data()

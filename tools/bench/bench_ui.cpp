@@ -15,6 +15,7 @@
 #include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
+#include "course/WMedia.h"
 #include "course/WSide.h"
 #include "player/Decoder.h"
 
@@ -478,6 +479,29 @@ int main(int argc, char *argv[])
         }
         Report(QStringLiteral("contents%1_ms").arg(itemCount), wall);
         Report(QStringLiteral("contents%1_cpu_ms").arg(itemCount), cpu);
+
+        // What the interface thread pays for the periodic save of a playing lesson (its
+        // position, coverage and unreported spans), every 5 s of the item: a position
+        // report that triggers one, in that big course with progress on its rows.
+        WMedia *lesson = nullptr;
+        for (WContent *item : side->Contents()->Contents())
+            if ((lesson = qobject_cast<WMedia *>(item)))
+                break;
+        if (lesson) {
+            win->Start(lesson);
+            win->Started(lesson, 0, 0);
+            win->Playing(0, false);
+            std::vector<double> keep;
+            for (int second = Progress::Unit; keep.size() < 30 && second < lesson->duration; second += Progress::Unit) {
+                const qint64 at = MonotonicNs();
+                win->Playing(second, false);
+                keep.push_back((MonotonicNs() - at) / 1e6);
+                QCoreApplication::processEvents();
+            }
+            Report(QStringLiteral("keep_ms"), keep);
+            std::printf("keep_max_ms %.1f\n", *std::max_element(keep.begin(), keep.end()));
+            win->Stop(false);
+        }
     }
 
     delete win;
