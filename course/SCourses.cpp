@@ -2,6 +2,7 @@
 
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "notes/Notes.h"
 #include "course/BButton.h"
 #include "course/LElide.h"
 #include "course/LWrap.h"
@@ -332,10 +333,11 @@ void WCourse::Menu(const QPoint &globalPosition)
                     query.addBindValue(c);
                     query.exec();
                 }
+                Notes::DeleteCourse(l, c);
                 if (window)
                     QTimer::singleShot(1, window->Side(), &WSide::Home);
             })
-            ->Message(tr("Delete %1 Course?").arg(name.toHtmlEscaped()));
+            ->Message(tr("Delete %1 Course and its notes?").arg(name.toHtmlEscaped()));
     });
     menu.exec(globalPosition);
 }
