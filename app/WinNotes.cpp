@@ -78,14 +78,13 @@ void Win::AddNote()
     const int at = qBound(0, int(decoder->position), qMax(0, media->duration));
     const QByteArray l = lid, c = cid, mid = media->id;
     const QString name = media->title;
-    const quint64 of = opening;
+    // The note belongs to its course and item whatever the learner opens meanwhile; a failed
+    // write loses this note only and playback goes on.
     OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(at)) + QStringLiteral(" · ") + name, QString(),
-               [this, l, c, mid, at, name, of](const QString &text) {
-                   // A failed write loses this note only; playback goes on.
-                   if (of == opening)
+                   [this, l, c, mid, at, name](const QString &text) {
                        Notes::Add(l, c, mid, at, text, name);
-                   NotesChanged();
-               });
+                       NotesChanged();
+                   });
 }
 
 void Win::EditNote(qint64 id)
@@ -94,10 +93,10 @@ void Win::EditNote(qint64 id)
     if (!courseOpen || noteEdit || !Notes::Get(id, &note))
         return;
     OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(note.at)) + QStringLiteral(" · ") + note.name, note.text,
-               [this, id](const QString &text) {
-                   Notes::Edit(id, text);
-                   NotesChanged();
-               });
+                   [this, id](const QString &text) {
+                       Notes::Edit(id, text);
+                       NotesChanged();
+                   });
 }
 
 void Win::OpenNote(const QByteArray &mid, int at)

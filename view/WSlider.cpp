@@ -57,7 +57,7 @@ bool WSlider::event(QEvent *event)
             if (text.isEmpty())
                 text = tr("Bookmark");
             else if (text.size() > 400)
-                text = text.left(400) + QChar(0x2026);
+                text = text.left(text.at(399).isHighSurrogate() ? 399 : 400) + QChar(0x2026);
             QToolTip::showText(help->globalPos(),
                                QStringLiteral("<p dir=\"auto\" style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() +
                                    QStringLiteral("</p>"),
