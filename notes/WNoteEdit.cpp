@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -108,6 +110,31 @@ void WNoteEdit::Place()
     const int w = qMin(440, area->width() - 20);
     const int h = qMin(190, area->height() - 20);
     setGeometry((area->width() - w) / 2, qMax(10, (area->height() - h) / 2 - 20), w, h);
+}
+
+void WNoteEdit::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
 }
 
 bool WNoteEdit::eventFilter(QObject *watched, QEvent *event)

@@ -379,6 +379,15 @@ private slots:
         QVERIFY(editor && editor->isVisible());
         QVERIFY(!win->IsPlaying()); // paused while typing
         QCOMPARE(win->focusWidget(), editor->Edit());
+        // The player under the editor takes none of its clicks or wheel turns.
+        const int volume = win->Main()->foot->gain->slider->value();
+        const QPoint margin(3, 3);
+        QTest::mouseDClick(editor, Qt::LeftButton, {}, margin);
+        QWheelEvent wheel(QPointF(margin), QPointF(editor->mapToGlobal(margin)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(editor, &wheel);
+        QVERIFY(!win->IsPlaying());
+        QCOMPARE(win->Main()->foot->gain->slider->value(), volume);
         QTest::keyClicks(editor->Edit(), "nothing");
         QTest::keyClick(editor->Edit(), Qt::Key_Escape);
         QTRY_VERIFY(!editor);
