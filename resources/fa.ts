@@ -117,6 +117,10 @@
         <translation>کپی</translation>
     </message>
     <message>
+        <source>Delete %1 Course?</source>
+        <translation>حذف دوره باعث حذف فایلهای آن نخواهد شد. آیا از حذف %1 اطمینان دارید؟</translation>
+    </message>
+    <message>
         <source>Delete %1 Course and its notes?</source>
         <translation>یادداشت‌های دوره هم با آن حذف می‌شوند، اما فایلهای آن حذف نخواهند شد. آیا از حذف %1 اطمینان دارید؟</translation>
     </message>

@@ -721,12 +721,19 @@ private slots:
         QCOMPARE(Rows().size(), 1);
         QVERIFY(!List()->empty);
 
-        // Its notes go with it; another course's stay.
-        QVERIFY(Notes::Add("L-only", "only", "mid", 3, "gone with the course", "Lesson") > 0);
+        // Without notes the usual question; Cancel keeps the course.
         QVERIFY(Notes::Add("kept", "kept", "mid", 3, "another course", "Lesson") > 0);
-
         Menu(Rows()[0], T("WCourse", "Delete Course"));
         WDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = Rows()[0]->findChild<WDialog *>()));
+        QVERIFY(dialog->Label()->text().contains(T("WCourse", "Delete %1 Course?").arg("only")));
+        DialogButton(dialog, T("WCourse", "Cancel"))->click();
+        QTRY_VERIFY(!Rows()[0]->findChild<WDialog *>());
+        QCOMPARE(Rows().size(), 1);
+
+        // With notes the question says they go with it; another course's stay.
+        QVERIFY(Notes::Add("L-only", "only", "mid", 3, "gone with the course", "Lesson") > 0);
+        Menu(Rows()[0], T("WCourse", "Delete Course"));
         QTRY_VERIFY((dialog = Rows()[0]->findChild<WDialog *>()));
         QVERIFY(dialog->Label()->text().contains(T("WCourse", "Delete %1 Course and its notes?").arg("only")));
         DialogButton(dialog, T("WCourse", "Delete Course"))->click();
