@@ -67,6 +67,8 @@ Configs::Configs()
             asample = val.toString();
         } else if (key == QLatin1String("amono")) {
             amono = ToInt(val);
+        } else if (key == QLatin1String("npause")) {
+            notePause = ToInt(val) != 0;
         }
     }
 }
@@ -93,6 +95,12 @@ void Configs::Cont(bool value)
 {
     cont = value;
     Update(QStringLiteral("pcont"), value);
+}
+
+void Configs::NotePause(bool value)
+{
+    notePause = value;
+    Update(QStringLiteral("npause"), value);
 }
 
 void Configs::Pause(bool value)

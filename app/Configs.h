@@ -29,6 +29,7 @@ public:
     std::atomic<int> dltill{0};
     std::atomic<int> arate{0};
     std::atomic<int> amono{0};
+    std::atomic<bool> notePause{true}; // playback pauses while a note is typed
 
     QString VApi() const;
     QString ADevice() const;
@@ -49,6 +50,7 @@ public:
     void ASample(const QString &value);
     void ARate(int value);
     void AMono(int value);
+    void NotePause(bool value);
 
     // The first entry of the settings' device list, which stands for the system's default device.
     static QString DefaultDevice() { return QStringLiteral("Default Output Device"); }

@@ -98,6 +98,8 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     connect(foot->gain->slider, &QSlider::valueChanged, this, &Win::Gain);
     connect(foot->rate->slider, &QSlider::valueChanged, this, &Win::Rate);
     connect(foot->side, &QPushButton::clicked, this, &Win::SideTog);
+    connect(foot->note, &QPushButton::clicked, this, &Win::AddNote);
+    connect(foot->seek, &WSlider::NoteClicked, this, &Win::Jump);
     connect(main->side, &QPushButton::clicked, this, &Win::SideTog);
     MError *error = main->error;
     connect(error->retry, &QPushButton::clicked, this, [this] { Start(lastMedia); });
@@ -246,6 +248,9 @@ bool Win::KeyPress(QKeyEvent *key)
         return true;
     case Qt::Key_BracketRight:
         foot->rate->Set(1, true);
+        return true;
+    case Qt::Key_N:
+        AddNote();
         return true;
     default:
         return false;

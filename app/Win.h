@@ -24,6 +24,8 @@ class QSizeGrip;
 class WMain;
 class WMedia;
 class WSide;
+class WNoteEdit;
+class WNotes;
 
 // The main window: a frameless frame holding the player view and the side bar. It owns the
 // database set-up and the playback engine, and turns window, key and mouse events into
@@ -99,6 +101,23 @@ public:
     void Downloading(int seconds);
     void Playing(int position, bool jumped);
 
+    // Notes at a moment of a lesson (WinNotes.cpp). AddNote opens the editor at the playing
+    // item's position; OpenNote starts the note's item when it is not the one in use and
+    // jumps to the moment.
+    void AddNote();
+    void EditNote(qint64 id);
+    void OpenNote(const QByteArray &mid, int at);
+    // Shows the stored notes again: the marks of the item in use and the notes pane.
+    void NotesChanged();
+    void NotesWire(WNotes *pane);
+    // Asks where, then saves the open course's notes; ExportNotes(path) tells the learner
+    // when the file could not be written.
+    void ExportNotes();
+    bool ExportNotes(const QString &path);
+    WNoteEdit *NoteEditor() const;
+    const QByteArray &CourseLid() const { return lid; }
+    const QByteArray &CourseCid() const { return cid; }
+
     WMain *Main() const { return main; }
     WSide *Side() const { return side; }
     Decoder *Engine() const { return decoder; }
@@ -134,6 +153,9 @@ private:
     void Minimise();
     QSize DrawingSize() const;
     bool KeyPress(QKeyEvent *key);
+    // After the decoder started `media`: its note marks, and the jump a note asked for.
+    void NoteStarted(WMedia *media);
+    void OpenNoteEditor(const QString &heading, const QString &text, const std::function<void(const QString &)> &save);
 
     bool pinned = false;
     bool dragging = false;
@@ -177,4 +199,9 @@ private:
     QList<CourseServer::VView> spans;
     int keptPosition = -1; // the position Keep last stored
     QElapsedTimer keptAt;
+
+    // --- notes
+    QPointer<WNoteEdit> noteEdit;
+    QPointer<WMedia> noteItem; // started from a note, to jump to noteAt once it plays
+    int noteAt = -1;
 };

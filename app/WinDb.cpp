@@ -1,6 +1,7 @@
 #include "app/Configs.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "notes/Notes.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +130,7 @@ bool Win::InitDb()
     } else if (version != 1) {
         Extras(true); // another layout: its file stays unchanged, and no import
         SessionProgress();
+        Notes::SessionTable();
         return true;
     }
     Import(dir);

@@ -475,6 +475,7 @@ void Win::Started(WMedia *media, int width, int height)
     if (current && media == current)
         reportsOpen = true;
     main->Started(media, width, height);
+    NoteStarted(media);
 }
 
 void Win::Downloading(int seconds)

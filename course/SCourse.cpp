@@ -1,5 +1,8 @@
 #include "course/SCourse.h"
 
+#include "app/Win.h"
+#include "notes/Notes.h"
+
 #include "course/LElide.h"
 #include "course/Progress.h"
 #include "course/WExam.h"
@@ -106,6 +109,12 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
 
 void SCourse::Search(const QString &query)
 {
+    // Notes change while the course is open: they are read for every search.
+    if (const Win *win = WinOf(this)) {
+        const QHash<QByteArray, QString> texts = Notes::Texts(win->CourseLid(), win->CourseCid());
+        for (WContent *row : qAsConst(contents))
+            row->notes = texts.value(row->id);
+    }
     for (WSearch *top : qAsConst(tops))
         top->Search(query);
 }

@@ -2,6 +2,7 @@
 
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "notes/Notes.h"
 #include "course/BButton.h"
 #include "course/LElide.h"
 #include "course/LWrap.h"
@@ -321,6 +322,8 @@ void WCourse::Menu(const QPoint &globalPosition)
     add(tr("Delete Course"), [this] {
         const QByteArray l = lid, c = cid;
         Win *window = win;
+        // The usual question, unless the learner's notes would go too.
+        const bool noted = !Notes::Course(l, c).isEmpty();
         (new WDialog(this))
             ->Button(tr("Cancel"))
             ->Button(tr("Delete Course"), [l, c, window] {
@@ -332,10 +335,11 @@ void WCourse::Menu(const QPoint &globalPosition)
                     query.addBindValue(c);
                     query.exec();
                 }
+                Notes::DeleteCourse(l, c);
                 if (window)
                     QTimer::singleShot(1, window->Side(), &WSide::Home);
             })
-            ->Message(tr("Delete %1 Course?").arg(name.toHtmlEscaped()));
+            ->Message((noted ? tr("Delete %1 Course and its notes?") : tr("Delete %1 Course?")).arg(name.toHtmlEscaped()));
     });
     menu.exec(globalPosition);
 }

@@ -233,7 +233,7 @@ QString WContent::Hex() const
 
 bool WContent::Search(const QString &query)
 {
-    const bool shown = query.isEmpty() || name.contains(query) || desc.contains(query);
+    const bool shown = query.isEmpty() || name.contains(query) || desc.contains(query) || notes.contains(query);
     setVisible(shown);
     return shown;
 }

@@ -5,6 +5,7 @@
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "downloads/SDownloads.h"
+#include "notes/WNotes.h"
 #include "settings/SSettings.h"
 
 #include <QVBoxLayout>
@@ -41,12 +42,30 @@ void WSide::Init()
     box->addWidget(contents);
     // The controller closes the course and, unless an exam is under way, comes back to Home.
     connect(contents->back, &QPushButton::clicked, this, [this] { win->Close(0, 0, QString()); });
+
+    notes = new WNotes;
+    box->addWidget(notes);
+    notesButton = new BButton(QStringLiteral("notes"), tr("Notes"), 18, 30);
+    contents->titleRow->addWidget(notesButton);
+    connect(notesButton, &QPushButton::clicked, this, &WSide::Notes);
+    connect(notes->back, &QPushButton::clicked, this, [this] {
+        notes->hide();
+        contents->show();
+    });
+    win->NotesWire(notes);
+}
+
+void WSide::Notes()
+{
+    contents->hide();
+    win->NotesChanged();
+    notes->show();
 }
 
 void WSide::Home()
 {
     for (QWidget *pane : {static_cast<QWidget *>(contents), static_cast<QWidget *>(settings),
-                          static_cast<QWidget *>(downloads)})
+                          static_cast<QWidget *>(downloads), static_cast<QWidget *>(notes)})
         if (pane)
             pane->hide();
     courses->hide();
@@ -74,6 +93,7 @@ void WSide::Course(const QDir &storage, const QJsonObject &document, const QJson
     courses->Hide();
     settings->hide();
     downloads->hide(); // a course opens from the list, but never leave two panes on screen
+    notes->hide();
     contents->Course(storage, document, items, learner);
 }
 

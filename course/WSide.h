@@ -10,9 +10,11 @@ class SCourses;
 class SDownloads;
 class SSettings;
 class Win;
+class BButton;
+class WNotes;
 
-// The side bar: the course list, downloads, settings and course contents panes stacked in
-// one column, one of them shown at a time.
+// The side bar: the course list, downloads, settings, course contents and notes panes stacked
+// in one column, one of them shown at a time.
 class WSide : public QFrame
 {
     Q_OBJECT
@@ -38,6 +40,11 @@ public:
     SCourse *Contents() const { return contents; }
     SDownloads *Downloads() const { return downloads; }
     SSettings *Settings() const { return settings; }
+    WNotes *NotesPane() const { return notes; }
+    BButton *NotesButton() const { return notesButton; }
+
+    // The open course's notes, in place of its contents until the back button.
+    void Notes();
 
 private:
     Win *win;
@@ -46,4 +53,6 @@ private:
     SCourse *contents = nullptr;
     SSettings *settings = nullptr;
     SDownloads *downloads = nullptr;
+    WNotes *notes = nullptr;
+    BButton *notesButton = nullptr; // in the contents pane's header
 };

@@ -4,6 +4,22 @@
 <context>
     <name>Win</name>
     <message>
+        <source>Note at %1</source>
+        <translation>یادداشت در %1</translation>
+    </message>
+    <message>
+        <source>Export Notes</source>
+        <translation>ذخیره یادداشت‌ها</translation>
+    </message>
+    <message>
+        <source>Web Page (*.html)</source>
+        <translation>صفحه وب (*.html)</translation>
+    </message>
+    <message>
+        <source>Notes Export Failed.</source>
+        <translation>ذخیره یادداشت‌ها در این فایل انجام نشد.</translation>
+    </message>
+    <message>
         <source>Course Exists.</source>
         <translation>این دوره قبلا به برنامه اضافه شده است. آیا اطلاعات آن جایگزین شود؟</translation>
     </message>
@@ -103,6 +119,10 @@
     <message>
         <source>Delete %1 Course?</source>
         <translation>حذف دوره باعث حذف فایلهای آن نخواهد شد. آیا از حذف %1 اطمینان دارید؟</translation>
+    </message>
+    <message>
+        <source>Delete %1 Course and its notes?</source>
+        <translation>یادداشت‌های دوره هم با آن حذف می‌شوند، اما فایلهای آن حذف نخواهند شد. آیا از حذف %1 اطمینان دارید؟</translation>
     </message>
     <message>
         <source>Delete %1 Files?</source>
@@ -215,6 +235,10 @@
 <context>
     <name>WFoot</name>
     <message>
+        <source>Add Note</source>
+        <translation>افزودن یادداشت</translation>
+    </message>
+    <message>
         <source>Open Sidebar</source>
         <translation>باز کردن سایدبار</translation>
     </message>
@@ -311,6 +335,10 @@
 </context>
 <context>
     <name>SSettings</name>
+    <message>
+        <source>Pause While Typing a Note</source>
+        <translation>توقف پخش هنگام نوشتن یادداشت</translation>
+    </message>
     <message>
         <source>Audio Settings</source>
         <translation>تنظیمات صدا</translation>
@@ -586,6 +614,88 @@
     <message>
         <source>Cancel</source>
         <translation>انصراف</translation>
+    </message>
+</context>
+<context>
+    <name>WSide</name>
+    <message>
+        <source>Notes</source>
+        <translation>یادداشت‌ها</translation>
+    </message>
+</context>
+<context>
+    <name>WSlider</name>
+    <message>
+        <source>Bookmark</source>
+        <translation>نشانک</translation>
+    </message>
+</context>
+<context>
+    <name>WNoteEdit</name>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
+    </message>
+    <message>
+        <source>Enter saves, Escape cancels.</source>
+        <translation>ذخیره با Enter، انصراف با Escape</translation>
+    </message>
+</context>
+<context>
+    <name>WNoteRow</name>
+    <message>
+        <source>Bookmark</source>
+        <translation>نشانک</translation>
+    </message>
+    <message>
+        <source>Edit Note</source>
+        <translation>ویرایش یادداشت</translation>
+    </message>
+    <message>
+        <source>Delete Note</source>
+        <translation>حذف یادداشت</translation>
+    </message>
+</context>
+<context>
+    <name>WNotes</name>
+    <message>
+        <source>Notes</source>
+        <translation>یادداشت‌ها</translation>
+    </message>
+    <message>
+        <source>Back to Contents</source>
+        <translation>بازگشت به فهرست دوره</translation>
+    </message>
+    <message>
+        <source>Export Notes</source>
+        <translation>ذخیره یادداشت‌ها</translation>
+    </message>
+    <message>
+        <source>Notes Empty.</source>
+        <translation>هنوز یادداشتی برای این دوره ننوشته‌اید. هنگام پخش درس، با دکمه افزودن یادداشت یا کلید N در همان لحظه یادداشت بنویسید.</translation>
+    </message>
+    <message>
+        <source>Removed items</source>
+        <translation>موارد حذف‌شده</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
+    </message>
+    <message>
+        <source>Delete Note</source>
+        <translation>حذف یادداشت</translation>
+    </message>
+    <message>
+        <source>Delete the note at %1?</source>
+        <translation>آیا یادداشت لحظه %1 حذف شود؟</translation>
+    </message>
+</context>
+<context>
+    <name>NotesExport</name>
+    <message>
+        <source>Removed items</source>
+        <translation>موارد حذف‌شده</translation>
     </message>
 </context>
 </TS>

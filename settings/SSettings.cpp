@@ -90,6 +90,10 @@ void SSettings::InitGeneral(QFormLayout *form)
     focus->setChecked(CONFS->pause);
     connect(focus, &QCheckBox::toggled, this, [](bool on) { CONFS->Pause(on); });
     form->addRow(focus);
+    notePause = new QCheckBox(tr("Pause While Typing a Note"));
+    notePause->setChecked(CONFS->notePause);
+    connect(notePause, &QCheckBox::toggled, this, [](bool on) { CONFS->NotePause(on); });
+    form->addRow(notePause);
 }
 
 void SSettings::InitDownload(QFormLayout *form)

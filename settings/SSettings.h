@@ -25,6 +25,7 @@ public:
     BButton *help;
     QCheckBox *cont;
     QCheckBox *focus;
+    QCheckBox *notePause = nullptr;
     QComboBox *from;
     QWidget *tillForm; // "Till" and its warning, shown while a start hour is chosen
     QComboBox *till;

@@ -2,6 +2,7 @@
 #include "app/Main.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
+#include "notes/Notes.h"
 #include "course/BButton.h"
 #include "course/LWrap.h"
 #include "course/Progress.h"
@@ -720,10 +721,21 @@ private slots:
         QCOMPARE(Rows().size(), 1);
         QVERIFY(!List()->empty);
 
+        // Without notes the usual question; Cancel keeps the course.
+        QVERIFY(Notes::Add("kept", "kept", "mid", 3, "another course", "Lesson") > 0);
         Menu(Rows()[0], T("WCourse", "Delete Course"));
         WDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = Rows()[0]->findChild<WDialog *>()));
         QVERIFY(dialog->Label()->text().contains(T("WCourse", "Delete %1 Course?").arg("only")));
+        DialogButton(dialog, T("WCourse", "Cancel"))->click();
+        QTRY_VERIFY(!Rows()[0]->findChild<WDialog *>());
+        QCOMPARE(Rows().size(), 1);
+
+        // With notes the question says they go with it; another course's stay.
+        QVERIFY(Notes::Add("L-only", "only", "mid", 3, "gone with the course", "Lesson") > 0);
+        Menu(Rows()[0], T("WCourse", "Delete Course"));
+        QTRY_VERIFY((dialog = Rows()[0]->findChild<WDialog *>()));
+        QVERIFY(dialog->Label()->text().contains(T("WCourse", "Delete %1 Course and its notes?").arg("only")));
         DialogButton(dialog, T("WCourse", "Delete Course"))->click();
 
         QTRY_VERIFY(Rows().isEmpty());
@@ -731,6 +743,8 @@ private slots:
         QVERIFY(count.next());
         QCOMPARE(count.value(0).toInt(), 0);
         QVERIFY(QFile::exists(folder + "/a.dorv")); // files stay
+        QCOMPARE(Notes::Course("L-only", "only").size(), 0);
+        QCOMPARE(Notes::Course("kept", "kept").size(), 1);
         // The list stays on screen with its note and its header buttons.
         QVERIFY(List()->isVisible());
         QVERIFY(List()->isEnabled());

@@ -21,7 +21,11 @@
 #include "player/Decoder.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
+#include "notes/Notes.h"
+#include "notes/WNotes.h"
+#include "view/WFoot.h"
 #include "view/WMain.h"
+#include "view/WSlider.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -230,6 +234,43 @@ private slots:
         // The bars show on activity; move the pointer over the picture.
         QTest::mouseMove(win->Main(), win->Main()->rect().center());
         Shoot(QStringLiteral("playing"), 5);
+        win->Stop(false);
+    }
+
+    // A lesson with notes: their marks on the seek bar, and the notes pane beside it.
+    void notes()
+    {
+        OpenSample();
+        auto *lesson = qobject_cast<WMedia *>(Item(0));
+        auto *next = qobject_cast<WMedia *>(Item(1));
+        QVERIFY(lesson && next);
+        const int length = lesson->duration;
+        QVERIFY(length > 30);
+        Notes::Add(lid, cid, lesson->id, length / 6, QStringLiteral("تعریف اصلی درس؛ برای آزمون مهم است"), lesson->title);
+        Notes::Add(lid, cid, lesson->id, length / 2, QString(), lesson->title);
+        Notes::Add(lid, cid, lesson->id, length * 4 / 5,
+                   QStringLiteral("مثال دوم: فرمول E = mc² را دوباره ببینم"), lesson->title);
+        Notes::Add(lid, cid, next->id, 12, QStringLiteral("پرسش برای جلسه بعد"), next->title);
+
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        int second = -1;
+        QObject scope;
+        connect(win->Engine(), &Decoder::Playing, &scope, [&](int at, bool) { second = qMax(second, at); });
+        win->Start(lesson);
+        QVERIFY(started.wait(15000));
+        win->Jump(length / 3);
+        QTRY_VERIFY_WITH_TIMEOUT(second >= length / 3 + 1, 15000);
+        QTRY_COMPARE(win->Main()->foot->seek->NoteMarkList().size(), 3);
+        win->Side()->Notes();
+        QVERIFY(win->Side()->NotesPane()->isVisible());
+        QTest::mouseMove(win->Main(), win->Main()->rect().center());
+        Shoot(QStringLiteral("notes"), 5);
+
+        // The control bar alone, for a closer look at the marks.
+        WFoot *foot = win->Main()->foot;
+        const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
+        const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
+        QVERIFY(image.save(shots.filePath(QStringLiteral("notes-bar.png"))));
         win->Stop(false);
     }
 

@@ -13,6 +13,7 @@
 #include "course/WSide.h"
 #include "course/WText.h"
 #include "downloads/SDownloads.h"
+#include "notes/WNotes.h"
 #include "overlays/WLoad.h"
 #include "settings/SSettings.h"
 #include "tests/support/TestSupport.h"
@@ -136,14 +137,15 @@ class TstSide : public QObject
 
     QList<QWidget *> Panes() const
     {
-        return {Side()->Courses(), Side()->Downloads(), Side()->Settings(), Side()->Contents()};
+        return {Side()->Courses(), Side()->Downloads(), Side()->Settings(), Side()->Contents(), Side()->NotesPane()};
     }
-    // Which panes are on screen, as the letters L(ist), D(ownloads), S(ettings), C(ontents).
+    // Which panes are on screen, as the letters L(ist), D(ownloads), S(ettings), C(ontents),
+    // N(otes).
     QString Shown() const
     {
         QString shown;
-        const QString letters = "LDSC";
-        for (int i = 0; i < 4; ++i)
+        const QString letters = "LDSCN";
+        for (int i = 0; i < 5; ++i)
             if (Panes()[i]->isVisible())
                 shown += letters[i];
         return shown;
@@ -206,8 +208,8 @@ private slots:
     {
         auto *layout = qobject_cast<QVBoxLayout *>(Side()->layout());
         QVERIFY(layout);
-        QCOMPARE(layout->count(), 4);
-        for (int i = 0; i < 4; ++i)
+        QCOMPARE(layout->count(), 5);
+        for (int i = 0; i < 5; ++i)
             QCOMPARE(layout->itemAt(i)->widget(), Panes()[i]);
         QVERIFY(CONFS); // the settings pane made the settings store
         QCOMPARE(Side()->objectName(), QString("side"));
@@ -244,6 +246,18 @@ private slots:
         QCOMPARE(Shown(), QString("C"));
         QVERIFY(!Side()->Courses()->isEnabled()); // until the list is shown again
         QCOMPARE(Pane()->title->text(), QString("Opened"));
+        // The notes pane stands in for the contents until its back button.
+        QTest::mouseClick(Side()->NotesButton(), Qt::LeftButton);
+        QCOMPARE(Shown(), QString("N"));
+        QTest::mouseClick(Side()->NotesPane()->back, Qt::LeftButton);
+        QCOMPARE(Shown(), QString("C"));
+        QTest::mouseClick(Side()->NotesButton(), Qt::LeftButton);
+        Side()->Home();
+        QCOMPARE(Shown(), QString("L"));
+        // Another course opens on its contents, never on the notes of the last one.
+        QTest::mouseClick(Side()->Courses()->setting, Qt::LeftButton);
+        Side()->Course(Storage(), {{"name", "Again"}}, QJsonArray{Item(1, "txt", "t")}, {});
+        QCOMPARE(Shown(), QString("C"));
         Side()->Home();
         QCOMPARE(Shown(), QString("L"));
         QVERIFY(Side()->Courses()->isEnabled());

@@ -92,7 +92,7 @@ private slots:
         for (const Entry &e : catalogue)
             contexts.insert(e.context);
         // Every class that shows translated text has its own context.
-        QCOMPARE(contexts.size(), 19);
+        QCOMPARE(contexts.size(), 24);
 
         untranslated = readTable(QStringLiteral(":/tests/fa_untranslated.txt"), 2, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));

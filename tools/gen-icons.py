@@ -64,6 +64,11 @@ ICONS = [
     ("error", "alert", RED),
     ("errory", "alert", AMBER),
     ("grip", "resize-bottom-right", LIGHT),
+    ("note", "bookmark-plus-outline", LIGHT),
+    ("notes", "notebook-outline", LIGHT),
+    ("export", "file-export-outline", LIGHT),
+    ("edit", "pencil-outline", LIGHT),
+    ("delete", "delete-outline", LIGHT),
 ]
 
 # QTimeEdit spin arrows: small grey triangles. The viewBox crops the 24x24

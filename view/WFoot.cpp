@@ -55,6 +55,8 @@ WFoot::WFoot(QWidget *parent) : QFrame(parent)
     buttons->addWidget(play);
     buttons->addWidget(gain);
     buttons->addStretch();
+    note = new BButton(QStringLiteral("note"), tr("Add Note"), 22, 42, 0, 14);
+    buttons->addWidget(note);
     buttons->addWidget(rate);
     buttons->addSpacing(5);
     buttons->addWidget(side);
@@ -87,6 +89,7 @@ void WFoot::Forget()
     shown = nullptr;
     seek->Sections(nullptr);
     seek->Watched(QByteArray());
+    seek->NoteMarks({});
 }
 
 void WFoot::Play(bool playing)

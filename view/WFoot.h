@@ -32,6 +32,7 @@ public:
 
     BButton *side;
     BButton *play;
+    BButton *note; // adds a note at the current moment
     WSlider *seek;
     WRate *rate;
     WGain *gain;

@@ -47,6 +47,24 @@ void WSlider::Sections(QList<ISection *> *list)
 
 bool WSlider::event(QEvent *event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int mark = NoteNear(help->x());
+        if (mark >= 0) {
+            // Escaped inside rich text, so markup in a note shows as typed and is never taken
+            // for rich text itself; a long note is cut, the pane shows it whole.
+            QString text = noteMarks[mark].second;
+            if (text.isEmpty())
+                text = tr("Bookmark");
+            else if (text.size() > 400)
+                text = text.left(text.at(399).isHighSurrogate() ? 399 : 400) + QChar(0x2026);
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p dir=\"auto\" style=\"white-space: pre-wrap\">") + text.toHtmlEscaped() +
+                                   QStringLiteral("</p>"),
+                               this);
+            return true;
+        }
+    }
     if (event->type() != QEvent::ToolTip || !sections || sections->isEmpty())
         return QSlider::event(event);
     auto *help = static_cast<QHelpEvent *>(event);
@@ -110,10 +128,43 @@ void WSlider::paintEvent(QPaintEvent *)
         i = j;
     }
 
+    PaintNotes(painter, top);
+
     QStyleOptionSlider option;
     initStyleOption(&option);
     option.subControls = QStyle::SC_SliderHandle;
     style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+}
+
+void WSlider::NoteMarks(const QList<QPair<int, QString>> &marks)
+{
+    noteMarks = marks;
+    update();
+}
+
+int WSlider::NoteX(int second) const
+{
+    return qRound(second * double(width()) / qMax(maximum(), 1));
+}
+
+int WSlider::NoteNear(int x) const
+{
+    int best = -1;
+    for (int i = 0; i < noteMarks.size(); ++i) {
+        const int distance = qAbs(NoteX(noteMarks[i].first) - x);
+        if (distance <= 3 && (best < 0 || distance < qAbs(NoteX(noteMarks[best].first) - x)))
+            best = i;
+    }
+    return best;
+}
+
+void WSlider::PaintNotes(QPainter &painter, int top)
+{
+    // A small block just above the bar, clear of the watched line under it.
+    for (const auto &mark : qAsConst(noteMarks)) {
+        const int x = qMin(NoteX(mark.first), width() - 2);
+        painter.fillRect(qMax(0, x - 1), top - 4, 3, 3, noteColor);
+    }
 }
 
 void WSlider::Watched(const QByteArray &map)
@@ -126,6 +177,14 @@ void WSlider::Watched(const QByteArray &map)
 
 void WSlider::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton) {
+        const int mark = NoteNear(qRound(event->localPos().x()));
+        if (mark >= 0) {
+            event->accept();
+            emit NoteClicked(noteMarks[mark].first);
+            return;
+        }
+    }
     if (qRound(event->localPos().x()) < width() * limit)
         QSlider::mousePressEvent(event);
     else

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QProxyStyle>
 #include <QSlider>
 #include <QWidget>
@@ -9,6 +10,7 @@
 class BButton;
 class ISection;
 class QLabel;
+class QPainter;
 
 // Makes a left click on a slider's groove jump there instead of stepping a page.
 class SClickable : public QProxyStyle
@@ -40,6 +42,16 @@ public:
 
     double LimitFraction() const { return limit; }
 
+    // The learner's notes on the item: a mark above the bar at each (second, text); hovering
+    // a mark shows its text, a click on it emits NoteClicked with its second.
+    void NoteMarks(const QList<QPair<int, QString>> &marks);
+    const QList<QPair<int, QString>> &NoteMarkList() const { return noteMarks; }
+    // The x of a mark at `second`, as drawn.
+    int NoteX(int second) const;
+
+signals:
+    void NoteClicked(int second);
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -47,6 +59,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    void PaintNotes(QPainter &painter, int top);
+    // The mark under `x`, within a few pixels; -1 for none.
+    int NoteNear(int x) const;
+
+    QList<QPair<int, QString>> noteMarks;
+    QColor noteColor{QStringLiteral("#F5A623")};
     QList<ISection *> *sections = nullptr;
     QColor track{QStringLiteral("#555")};
     QColor downloaded{QStringLiteral("#CCC")};

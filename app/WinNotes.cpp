@@ -1,0 +1,188 @@
+#include "app/Configs.h"
+#include "app/WDialog.h"
+#include "app/Win.h"
+#include "course/SCourse.h"
+#include "course/WMedia.h"
+#include "course/WSide.h"
+#include "notes/Notes.h"
+#include "notes/NotesExport.h"
+#include "notes/WNoteEdit.h"
+#include "notes/WNotes.h"
+#include "platform/PreventSleep.h"
+#include "player/Decoder.h"
+#include "view/WFoot.h"
+#include "view/WMain.h"
+#include "view/WSlider.h"
+
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+// The open course's items as the notes pane orders them.
+QList<QPair<QByteArray, QString>> Order(const SCourse *contents)
+{
+    QList<QPair<QByteArray, QString>> items;
+    if (contents)
+        for (const WContent *row : contents->Contents())
+            if (const auto *media = qobject_cast<const WMedia *>(row))
+                items.append({media->id, media->title});
+    return items;
+}
+}
+
+void Win::NotesWire(WNotes *pane)
+{
+    connect(pane, &WNotes::Open, this, &Win::OpenNote);
+    connect(pane, &WNotes::Edit, this, &Win::EditNote);
+    connect(pane, &WNotes::Changed, this, &Win::NotesChanged);
+    connect(pane, &WNotes::Export, this, qOverload<>(&Win::ExportNotes));
+}
+
+WNoteEdit *Win::NoteEditor() const
+{
+    return noteEdit;
+}
+
+void Win::OpenNoteEditor(const QString &heading, const QString &text, const std::function<void(const QString &)> &save)
+{
+    // Typing a note about a moment is easier when the moment holds still.
+    const bool resume = playing && CONFS && CONFS->notePause;
+    if (resume) {
+        playing = decoder->Play(0);
+        main->foot->Play(playing);
+        PreventSleep(playing);
+    }
+    noteEdit = new WNoteEdit(main, heading, text);
+    const auto done = [this, resume] {
+        if (resume && courseOpen && current && current->type == WContent::MEDIA) {
+            playing = decoder->Play(1);
+            main->foot->Play(playing);
+            PreventSleep(playing);
+        }
+        setFocus(); // the window's keys work again
+    };
+    connect(noteEdit, &WNoteEdit::Saved, this, [save, done](const QString &written) {
+        save(written);
+        done();
+    });
+    connect(noteEdit, &WNoteEdit::Cancelled, this, done);
+}
+
+void Win::AddNote()
+{
+    auto *media = qobject_cast<WMedia *>(current);
+    if (!courseOpen || !media || !reportsOpen || noteEdit)
+        return;
+    main->Controls(true);
+    const int at = qBound(0, int(decoder->position), qMax(0, media->duration));
+    const QByteArray l = lid, c = cid, mid = media->id;
+    const QString name = media->title;
+    // The note belongs to its course and item whatever the learner opens meanwhile; a failed
+    // write loses this note only and playback goes on.
+    OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(at)) + QStringLiteral(" · ") + name, QString(),
+                   [this, l, c, mid, at, name](const QString &text) {
+                       Notes::Add(l, c, mid, at, text, name);
+                       NotesChanged();
+                   });
+}
+
+void Win::EditNote(qint64 id)
+{
+    Note note;
+    if (!courseOpen || noteEdit || !Notes::Get(id, &note))
+        return;
+    OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(note.at)) + QStringLiteral(" · ") + note.name, note.text,
+                   [this, id](const QString &text) {
+                       Notes::Edit(id, text);
+                       NotesChanged();
+                   });
+}
+
+void Win::OpenNote(const QByteArray &mid, int at)
+{
+    if (!courseOpen)
+        return;
+    if (current && current->id == mid && current->type == WContent::MEDIA && reportsOpen) {
+        decoder->Jump(at, Decoder::JTO);
+        return;
+    }
+    for (WContent *row : side->Contents()->Contents()) {
+        auto *media = qobject_cast<WMedia *>(row);
+        if (!media || media->id != mid)
+            continue;
+        if (media == current) {
+            // Still starting: the jump waits for it.
+            noteItem = media;
+            noteAt = at;
+            return;
+        }
+        Start(media);
+        if (current == media) {
+            noteItem = media;
+            noteAt = at;
+        }
+        return;
+    }
+}
+
+void Win::NoteStarted(WMedia *media)
+{
+    if (!media || media != current)
+        return;
+    QList<QPair<int, QString>> marks;
+    for (const Note &note : Notes::Item(lid, cid, media->id))
+        marks.append({note.at, note.text});
+    main->foot->seek->NoteMarks(marks);
+    if (noteItem == media && noteAt >= 0)
+        decoder->Jump(noteAt, Decoder::JTO);
+    noteItem = nullptr;
+    noteAt = -1;
+}
+
+void Win::NotesChanged()
+{
+    if (!courseOpen)
+        return;
+    if (auto *media = qobject_cast<WMedia *>(current); media && reportsOpen) {
+        QList<QPair<int, QString>> marks;
+        for (const Note &note : Notes::Item(lid, cid, media->id))
+            marks.append({note.at, note.text});
+        main->foot->seek->NoteMarks(marks);
+    }
+    side->NotesPane()->Show(Notes::Grouped(Notes::Course(lid, cid), Order(side->Contents())));
+}
+
+void Win::ExportNotes()
+{
+    if (!courseOpen)
+        return;
+    const QString course = side->Contents()->title->Full();
+    QString name = course;
+    // A file name from the course's name, without what a file system refuses.
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral(" "));
+    name = name.simplified();
+    if (name.isEmpty())
+        name = QStringLiteral("notes");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export Notes"),
+                                                      QDir(folder).filePath(name + QStringLiteral(".html")),
+                                                      tr("Web Page (*.html)"));
+    if (!path.isEmpty())
+        ExportNotes(path);
+}
+
+bool Win::ExportNotes(const QString &path)
+{
+    const QString html = NotesExport::Html(side->Contents()->title->Full(),
+                                           Notes::Grouped(Notes::Course(lid, cid), Order(side->Contents())));
+    QString reason;
+    if (NotesExport::Save(path, html, &reason))
+        return true;
+    (new WDialog(this))
+        ->Button(QCoreApplication::translate("WDialog", "Close"))
+        ->Message(QStringLiteral("<div>") + tr("Notes Export Failed.") + QStringLiteral("</div><div dir=\"ltr\">") +
+                  path.toHtmlEscaped() + QStringLiteral("</div><div>") + reason.toHtmlEscaped() +
+                  QStringLiteral("</div>"));
+    return false;
+}

@@ -1,0 +1,163 @@
+#include "notes/WNoteEdit.h"
+
+#include "course/BButton.h"
+#include "notes/Notes.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text) : QFrame(over)
+{
+    setObjectName(QStringLiteral("NoteEdit"));
+    setLayoutDirection(Qt::RightToLeft);
+    setStyleSheet(QStringLiteral(
+        "#NoteEdit {background: rgba(17, 0, 34, 92%); border: 1px solid #73ccd1; border-radius: 5px;}"
+        "#NoteEdit QLabel {color: #DDD; font-size: 13px;}"
+        "#NoteEdit QPlainTextEdit {font-family: dvfont; font-size: 14px; color: #FFF; background: transparent; "
+        "border: 1px solid #777; border-radius: 3px;}"));
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(12, 10, 12, 10);
+    box->setSpacing(6);
+
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(heading);
+    title->setTextFormat(Qt::PlainText); // the item's name comes from the course document
+    title->setObjectName(QStringLiteral("heading"));
+    top->addWidget(title, 1);
+    auto *close = new BButton(QStringLiteral("close"), tr("Cancel"), 16, 24);
+    top->addWidget(close);
+    box->addLayout(top);
+
+    edit = new QPlainTextEdit;
+    edit->setTabChangesFocus(true);
+    // Persian is typed right to left; a Latin paragraph still lays itself out by its letters.
+    QTextOption option = edit->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    edit->document()->setDefaultTextOption(option);
+    edit->setPlainText(Notes::Fit(text));
+    edit->moveCursor(QTextCursor::End);
+    edit->installEventFilter(this);
+    box->addWidget(edit, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto *hint = new QLabel(tr("Enter saves, Escape cancels."));
+    bottom->addWidget(hint, 1);
+    count = new QLabel;
+    count->setTextFormat(Qt::PlainText);
+    bottom->addWidget(count);
+    box->addLayout(bottom);
+
+    connect(edit, &QPlainTextEdit::textChanged, this, &WNoteEdit::Changed);
+    connect(close, &QPushButton::clicked, this, &WNoteEdit::Cancel);
+    Changed();
+
+    over->installEventFilter(this);
+    Place();
+    show();
+    raise();
+    edit->setFocus();
+}
+
+void WNoteEdit::Changed()
+{
+    QString text = edit->toPlainText();
+    if (text.size() > Notes::MaxText) {
+        // Pasted or typed past the limit: the end is cut where the limit falls.
+        QTextCursor cut(edit->document());
+        cut.setPosition(Notes::Fit(text).size());
+        cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        text = edit->toPlainText();
+    }
+    // A number first: the right-to-left mark keeps it on the right side.
+    count->setText(QStringLiteral("\u200F%1/%2").arg(text.size()).arg(Notes::MaxText));
+}
+
+void WNoteEdit::Save()
+{
+    if (done)
+        return;
+    done = true;
+    emit Saved(Notes::Fit(edit->toPlainText()));
+    hide();
+    deleteLater();
+}
+
+void WNoteEdit::Cancel()
+{
+    if (done)
+        return;
+    done = true;
+    emit Cancelled();
+    hide();
+    deleteLater();
+}
+
+void WNoteEdit::Place()
+{
+    QWidget *area = parentWidget();
+    const int w = qMin(440, area->width() - 20);
+    const int h = qMin(190, area->height() - 20);
+    setGeometry((area->width() - w) / 2, qMax(10, (area->height() - h) / 2 - 20), w, h);
+}
+
+void WNoteEdit::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+}
+
+void WNoteEdit::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+}
+
+bool WNoteEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        Place();
+        return false;
+    }
+    if (watched == edit && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (key->modifiers() & Qt::ShiftModifier)
+                return false;
+            Save();
+            return true;
+        case Qt::Key_Escape:
+            Cancel();
+            return true;
+        default:
+            return false;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}

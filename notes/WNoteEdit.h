@@ -1,0 +1,43 @@
+#pragma once
+#include <QFrame>
+
+class QLabel;
+class QPlainTextEdit;
+
+// The small editor of a note, over the player: a right-to-left text box with the count of
+// characters against the limit. Enter saves (Shift+Enter breaks the line), Escape cancels;
+// either way the editor closes and deletes itself.
+class WNoteEdit : public QFrame
+{
+    Q_OBJECT
+public:
+    // `heading` names the moment (item and time); `text` is the note's present text.
+    WNoteEdit(QWidget *over, const QString &heading, const QString &text);
+
+    QPlainTextEdit *Edit() const { return edit; }
+    QLabel *Count() const { return count; }
+    void Save();
+    void Cancel();
+
+signals:
+    void Saved(const QString &text);
+    void Cancelled();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Clicks, wheel turns and keys that reach the editor end here: the player under it would
+    // take them for a drag of the window, a play toggle or a volume change.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Changed();
+    void Place();
+
+    QPlainTextEdit *edit;
+    QLabel *count;
+    bool done = false;
+};
