@@ -160,10 +160,10 @@ int WSlider::NoteNear(int x) const
 
 void WSlider::PaintNotes(QPainter &painter, int top)
 {
-    // A small block just above the bar, clear of the watched line under it.
+    // A short tick just above the bar, clear of the watched line under it.
     for (const auto &mark : qAsConst(noteMarks)) {
         const int x = qMin(NoteX(mark.first), width() - 2);
-        painter.fillRect(qMax(0, x - 1), top - 4, 3, 3, noteColor);
+        painter.fillRect(qMax(0, x - 1), qMax(0, top - 7), 3, 6, noteColor);
     }
 }
 
