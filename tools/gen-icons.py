@@ -64,6 +64,9 @@ ICONS = [
     ("error", "alert", RED),
     ("errory", "alert", AMBER),
     ("grip", "resize-bottom-right", LIGHT),
+    ("repeat", "repeat", LIGHT),
+    ("repeat_a", "ray-start", ACCENT),
+    ("repeat_on", "repeat", ACCENT),
 ]
 
 # QTimeEdit spin arrows: small grey triangles. The viewBox crops the 24x24

@@ -9,6 +9,7 @@
 class BButton;
 class ISection;
 class QLabel;
+class QPainter;
 
 // Makes a left click on a slider's groove jump there instead of stepping a page.
 class SClickable : public QProxyStyle
@@ -40,6 +41,12 @@ public:
 
     double LimitFraction() const { return limit; }
 
+    // A passage being repeated, in seconds of the range: a band from `from` to `to` over the
+    // bar; `from` alone (to < 0) is a mark; from < 0 for none.
+    void Passage(double from, double to);
+    double PassageFrom() const { return passageFrom; }
+    double PassageTo() const { return passageTo; }
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +61,10 @@ private:
     QColor watched{QStringLiteral("#3d8f94")};
     double limit = 1.0; // fraction of the range
     QByteArray watchedMap;
+
+    void PaintPassage(QPainter &painter, double scale, int top);
+    QColor passage{QStringLiteral("#F5A623")};
+    double passageFrom = -1, passageTo = -1;
 };
 
 // Volume: a mute button that reveals its slider while hovered; the waves of the button's
