@@ -251,6 +251,7 @@ void Decoder::START(const Item &item, int resume, quint64 number)
     passageSeen = passageSet;
     loopFrom = loopTo = -1;
     inside = ending = again = false;
+    reached = 0;
     skipBefore = -1;
     emit Playing(-1, false);
 
@@ -467,6 +468,7 @@ void Decoder::Decode()
             const bool back = again;
             again = false;
             ending = false;
+            reached = 0;
             inside = false;
             skipBefore = back ? loopFrom - 0.001 : -1;
             if (videoStream) {
@@ -600,13 +602,14 @@ void Decoder::TakePassage()
     loopFrom = passageFrom;
     loopTo = passageTo;
     ending = false;
+    reached = 0;
     // The end is set at the clock the learner saw, which decoding may have passed since: the
     // position counts as inside up to a second beyond it.
     const double at = clock;
     inside = loopTo > loopFrom && at >= loopFrom && at < loopTo + 1;
 }
 
-bool Decoder::Held(double at, bool clocked)
+bool Decoder::Held(double at, bool clocked, bool sound)
 {
     if (at < skipBefore)
         return true;
@@ -618,7 +621,10 @@ bool Decoder::Held(double at, bool clocked)
         // Reached from outside (a seek past the end): plays on.
         if (!inside)
             return false;
-        if (clocked)
+        reached |= sound ? 1 : 2;
+        const int all = (audioStream ? 1 : 0) | (videoStream ? 2 : 0);
+        // Sound well past the end: pictures that never come (a still picture) do not hold it.
+        if ((reached & all) == all || (clocked && at >= loopTo + 0.5))
             ending = true;
         return true;
     }
@@ -637,6 +643,7 @@ void Decoder::Again()
     if (stop || seekPending || passageSeen != set || loopTo <= loopFrom) {
         // A seek of the learner's own, asked for meanwhile, comes first.
         ending = false;
+        reached = 0;
         return;
     }
     again = true;

@@ -184,9 +184,10 @@ protected:
     void Report(int64_t ts, int num, int den);
     // The passage: takes a changed one; whether a frame at `at` seconds is held back (past
     // the passage's end, or before its start after a repeat); `clocked` for frames that carry
-    // the position, whose reaching the end ends the turn.
+    // the position, `sound` for sound frames. The turn ends once every stream has reached the
+    // end, so that the pictures a video decoder still holds back are shown too.
     void TakePassage();
-    bool Held(double at, bool clocked);
+    bool Held(double at, bool clocked, bool sound);
     // The end of a turn of the passage: lets what was queued before it play, then seeks back.
     void Again();
     // A filter of a graph, created and initialised, or EX(alloc, 0) / EX(init, r).
@@ -267,6 +268,7 @@ protected:
     double loopFrom = -1, loopTo = -1; // no passage when loopTo <= loopFrom
     bool inside = false; // the position entered the passage since the last seek
     bool ending = false; // the end was reached: frames are held until the jump back
+    int reached = 0;     // streams past the end in this turn: 1 sound, 2 pictures
     bool again = false;  // the pending seek is the jump back to loopFrom
     double skipBefore = -1; // after a jump back: frames before it are neither shown nor reported
     // After a start or a seek, until the queue first fills: the Player drains it into the

@@ -235,7 +235,7 @@ void Decoder::DecAudio()
         if (r == 0) {
             const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
             if (ts != AV_NOPTS_VALUE && audioBase[1] != 0
-                && Held(double(ts) * audioBase[0] / audioBase[1], true)) {
+                && Held(double(ts) * audioBase[0] / audioBase[1], true, true)) {
                 av_frame_unref(audioFrame.get());
                 continue;
             }

@@ -183,7 +183,8 @@ void Decoder::Picture()
     AVFrame *frame = videoFrame.get();
     const bool unpaced = audioStream && PastSound(frame->best_effort_timestamp);
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE && videoBase[1] != 0
-        && Held(double(frame->best_effort_timestamp) * videoBase[0] / videoBase[1], !audioStream || unpaced)) {
+        && Held(double(frame->best_effort_timestamp) * videoBase[0] / videoBase[1], !audioStream || unpaced,
+                false)) {
         av_frame_unref(frame);
         return;
     }
