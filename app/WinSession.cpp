@@ -440,6 +440,8 @@ void Win::Jump(int seconds)
     decoder->Jump(seconds, Decoder::JTO);
 }
 
+// Both ends are moments already played, so the passage lies within the downloaded part and
+// its jump back is never refused as a seek beyond it would be.
 void Win::Repeat()
 {
     if (!current || current->type != WContent::MEDIA || !reportsOpen)

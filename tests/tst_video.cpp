@@ -386,6 +386,36 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return s->Seconds(s->pictures->seen.last()) > to + 0.2; }, 10000));
     }
 
+    // A passage whose end lies beyond the item's end repeats from the end of the item on,
+    // instead of ending it.
+    void passagePastTheEnd()
+    {
+        auto s = Begin(QStringLiteral("av.mp4"));
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a >= 1; }));
+        const double from = s->decoder.Moment();
+        s->decoder.Repeat(from, 10);
+        const int before = s->pictures->Count();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                int back = 0;
+                for (int i = before + 1; i < s->pictures->Count(); ++i)
+                    back += s->pictures->seen[i].pts < s->pictures->seen[i - 1].pts ? 1 : 0;
+                return back >= 2;
+            },
+            15000));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        QVERIFY(s->rec->Find(R::Playing, IsEnd) < 0);
+        // From the first jump back on, nothing before the start.
+        int i = before + 1;
+        while (s->pictures->seen[i].pts >= s->pictures->seen[i - 1].pts)
+            ++i;
+        for (; i < s->pictures->Count(); ++i) {
+            const double at = s->Seconds(s->pictures->seen[i]);
+            QVERIFY2(at >= from - 0.001, qPrintable(QString::number(at)));
+        }
+        QVERIFY(s->decoder.Presenter()->playing);
+    }
+
     void smoothStart_data()
     {
         QTest::addColumn<int>("seek"); // 0: none, 1: while playing, 2: while paused, then play
