@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 extern "C" {
@@ -637,8 +638,19 @@ void Decoder::Again()
 {
     /* let everything decoded before the end be presented first */
     const unsigned set = passageSeen;
-    while (player->running && !stop && !seekPending && passageSet == set && player->Queued() > 0)
+    // Once the last picture is up, the sound after it may wait for room in the device for a
+    // while: it gets one picture's time, no more, so that the jump back is as quick as a seek.
+    const double step = player->step / qMax(rate.load(), 0.01);
+    QElapsedTimer shown;
+    while (player->running && !stop && !seekPending && passageSet == set && player->Queued() > 0) {
+        if (videoStream && player->QueuedPictures() == 0) {
+            if (!shown.isValid())
+                shown.start();
+            else if (shown.elapsed() >= step * 1000)
+                break;
+        }
         msleep(2);
+    }
     TakePassage();
     if (stop || seekPending || passageSeen != set || loopTo <= loopFrom) {
         // A seek of the learner's own, asked for meanwhile, comes first.
@@ -648,6 +660,8 @@ void Decoder::Again()
     }
     again = true;
     target = int(loopFrom);
+    jumpedBack = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch()).count();
     seekPending = true;
     player->Flush();
 }

@@ -94,6 +94,9 @@ public:
     std::atomic<int> position{-1};
     // Start requests queued or running.
     std::atomic<int> pending{0};
+    // When the last jump back to a passage's start was asked for (steady clock, ns), for
+    // measuring it against a seek.
+    std::atomic<qint64> jumpedBack{0};
 
     virtual void Init();
     // The course folder that holds the media files and the path of the course on the content

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -541,26 +542,23 @@ int main(int argc, char **argv)
         Print("seek_p95_ms", Percentile(latencies, 0.95), 1);
     }
 
-    // A passage repeated while playing: from the last picture before its end to the first one
-    // back at its start, less the one picture step that would have passed anyway; the pause
-    // a learner sees at each turn, against a seek's Jump to first picture.
+    // A passage repeated while playing: from the engine's jump back at its end (once what was
+    // decoded before the end has played) to the first picture back at its start, as a seek is
+    // timed from Jump to its first picture.
     if (repeats > 0 && !progressive && info.fps > 0 && info.duration > 25) {
         const double passage = 1;
-        decoder.Jump(20, Decoder::JTO);
-        WaitFor([&] { return lastPicture >= 20 && lastPicture < 22; }, 10000);
-        WaitFor([] { return false; }, 300);
+        // Where playback is: the seeks above leave it at least 10 s before the end.
         const double from = decoder.Moment();
         const double to = from + passage;
-        const double step = 1 / info.fps / qMax(rate, 1.0);
         QList<double> latencies;
         double previous = -1;
-        QElapsedTimer since; // since the last picture
-        since.start();
         onPicture = [&](double at) {
-            if (previous >= 0 && at < previous - passage / 2 && at >= from - 0.01)
-                latencies.append(qMax(0.0, since.nsecsElapsed() / 1e6 - step * 1000));
+            if (previous >= 0 && at < previous - passage / 2 && at >= from - 0.01) {
+                const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch()).count();
+                latencies.append((now - decoder.jumpedBack) / 1e6);
+            }
             previous = at;
-            since.restart();
         };
         decoder.Repeat(from, to);
         const bool done = WaitFor([&] { return latencies.size() >= repeats || error; },

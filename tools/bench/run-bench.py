@@ -295,9 +295,9 @@ print(f"| seek, Jump to first picture, median of 20 (ms) | {fmt(median(latency['
       f"{fmt(worst(latency['seek50']), 0)} |")
 print(f"| seek, Jump to first picture, p95 of 20 (ms) | {fmt(median(latency['seek95']), 0)} | "
       f"{fmt(worst(latency['seek95']), 0)} |")
-print(f"| repeat of a passage, last picture to first back, median of 20 (ms) | "
+print(f"| repeat of a passage, jump back to first picture, median of 20 (ms) | "
       f"{fmt(median(latency['repeat50']), 0)} | {fmt(worst(latency['repeat50']), 0)} |")
-print(f"| repeat of a passage, last picture to first back, p95 of 20 (ms) | "
+print(f"| repeat of a passage, jump back to first picture, p95 of 20 (ms) | "
       f"{fmt(median(latency['repeat95']), 0)} | {fmt(worst(latency['repeat95']), 0)} |")
 print(f"| progressive: first picture from an empty file (ms) | {fmt(median(latency['pfirst']), 0)} | "
       f"{fmt(worst(latency['pfirst']), 0)} |")
