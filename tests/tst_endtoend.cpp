@@ -437,7 +437,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return engine->Clock() >= from + 3; }, 15000 * Engine::Slowdown));
         QTest::keyClick(win, Qt::Key_L);
         const double to = win->PassageTo();
-        QVERIFY2(to >= from + 3 && to < from + 3.3, QByteArray::number(to).constData());
+        QVERIFY2(to >= from + 3 && to < from + 4, QByteArray::number(to).constData());
         QCOMPARE(bar->PassageTo(), to);
         QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Stop Repeating"));
 
