@@ -94,6 +94,7 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     connect(head->close, &QPushButton::clicked, this, &QWidget::close);
     WFoot *foot = main->foot;
     connect(foot->play, &QPushButton::clicked, this, &Win::Toggle);
+    connect(foot->repeat, &QPushButton::clicked, this, &Win::Repeat);
     connect(foot->seek, &QSlider::valueChanged, this, &Win::Jump);
     connect(foot->gain->slider, &QSlider::valueChanged, this, &Win::Gain);
     connect(foot->rate->slider, &QSlider::valueChanged, this, &Win::Rate);
@@ -216,8 +217,13 @@ bool Win::KeyPress(QKeyEvent *key)
     WFoot *foot = main->foot;
     switch (key->key()) {
     case Qt::Key_Escape:
+        if (passageFrom >= 0)
+            Passage(-1, -1);
         if (isFullScreen())
             showNormal();
+        return true;
+    case Qt::Key_L:
+        Repeat();
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -94,6 +94,13 @@ public:
     void Jump(int seconds);
     void Gain(int position);
     void Rate(int position);
+    // The repeat control: the first press sets a passage's start at the current moment, the
+    // second its end, the third clears it.
+    void Repeat();
+    // Sets the passage (seconds; from < 0 clears it, to < 0 is its start alone).
+    void Passage(double from, double to);
+    double PassageFrom() const { return passageFrom; }
+    double PassageTo() const { return passageTo; }
 
     // Decoder signals.
     void Error(int code, int sub, const QString &text);
@@ -197,6 +204,7 @@ private:
     int lastPosition = 0;
     int spanStart = 0;
     QList<CourseServer::VView> spans;
+    double passageFrom = -1, passageTo = -1; // the passage being repeated, seconds
     int keptPosition = -1; // the position Keep last stored
     QElapsedTimer keptAt;
 

@@ -29,6 +29,8 @@ using namespace CourseServer;
 namespace {
 // A course whose row vanished between the listing and the click; shown as its own message.
 constexpr int CourseMissing = 10;
+// Seconds: a shorter passage would only stutter.
+constexpr double MinPassage = 1;
 
 QJsonObject Object(const QByteArray &json)
 {
@@ -281,6 +283,8 @@ void Win::CloseSpan()
 
 void Win::Stop(bool final)
 {
+    if (passageFrom >= 0)
+        Passage(-1, -1);
     main->Controls(true);
     playing = decoder->Play(0);
     main->foot->Play(playing);
@@ -434,6 +438,38 @@ void Win::Download(const WMedia *media, int variant)
 void Win::Jump(int seconds)
 {
     decoder->Jump(seconds, Decoder::JTO);
+}
+
+// Both ends are moments already played, so the passage lies within the downloaded part and
+// its jump back is never refused as a seek beyond it would be.
+void Win::Repeat()
+{
+    if (!current || current->type != WContent::MEDIA || !reportsOpen)
+        return;
+    if (passageTo >= 0) {
+        Passage(-1, -1);
+        return;
+    }
+    if (passageFrom >= 0) {
+        const double end = decoder->Clock();
+        // An end before the start, or too near it to be worth repeating, starts the passage
+        // again from here instead.
+        if (end >= passageFrom + MinPassage) {
+            Passage(passageFrom, end);
+            return;
+        }
+    }
+    const double start = decoder->Moment();
+    if (start >= 0)
+        Passage(start, -1);
+}
+
+void Win::Passage(double from, double to)
+{
+    passageFrom = from;
+    passageTo = from >= 0 ? to : -1;
+    decoder->Repeat(passageFrom, passageTo);
+    main->foot->Passage(passageFrom, passageTo);
 }
 
 void Win::Gain(int position)

@@ -12,6 +12,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
@@ -156,6 +160,25 @@ void Decoder::Jump(int second, JDIR dir)
         player->Flush();
 }
 
+void Decoder::Repeat(double from, double to)
+{
+    QMutexLocker hold(&passageLock);
+    passageFrom = from;
+    passageTo = to > from ? to : -1;
+    ++passageSet;
+}
+
+double Decoder::Moment()
+{
+    const double at = clock;
+    if (at < 0)
+        return -1;
+    QMutexLocker hold(&keysLock);
+    // The last key picture at or before the clock (a millisecond of rounding either way).
+    const auto after = std::upper_bound(keys.begin(), keys.end(), at + 0.001);
+    return after == keys.begin() ? at : *(after - 1);
+}
+
 void Decoder::Rate(double value)
 {
     rate = value;
@@ -216,6 +239,21 @@ void Decoder::START(const Item &item, int resume, quint64 number)
     position = -1;
     duration = -1;
     failed = false;
+    clock = -1;
+    {
+        QMutexLocker hold(&passageLock);
+        passageFrom = passageTo = -1;
+        ++passageSet;
+    }
+    {
+        QMutexLocker hold(&keysLock);
+        keys.clear();
+    }
+    passageSeen = passageSet;
+    loopFrom = loopTo = -1;
+    inside = ending = again = false;
+    reached = 0;
+    skipBefore = -1;
     emit Playing(-1, false);
 
     try {
@@ -426,17 +464,28 @@ void Decoder::Decode()
             // downloaded, and give way only to a newer request.
             seekPending = false;
             seeking = true;
+            // A jump back to a passage's start lands on its key picture itself (the start is
+            // one, see Moment); frames decoded before it still belong to the turn that ended.
+            const bool back = again;
+            again = false;
+            ending = false;
+            reached = 0;
+            inside = false;
+            skipBefore = back ? loopFrom - 0.001 : -1;
             if (videoStream) {
-                int64_t ts = second * videoBase[1] / videoBase[0];
+                int64_t ts = back ? int64_t(std::llround(loopFrom * videoBase[1] / videoBase[0]))
+                                  : second * videoBase[1] / videoBase[0];
                 if (videoStream->duration != AV_NOPTS_VALUE)
                     ts = qMin(ts, videoStream->duration);
-                av_seek_frame(format.get(), videoStream->index, qMax<int64_t>(ts, 0), seekFlags);
+                av_seek_frame(format.get(), videoStream->index, qMax<int64_t>(ts, 0),
+                              back ? AVSEEK_FLAG_BACKWARD : seekFlags.load());
                 if (videoCodec)
                     avcodec_flush_buffers(videoCodec.get());
                 // Drops what was decoded before the seek and wakes a paused Player for one picture.
                 player->Seeked();
             } else if (audioStream) {
-                int64_t ts = second * audioBase[1] / audioBase[0];
+                int64_t ts = back ? int64_t(std::llround(loopFrom * audioBase[1] / audioBase[0]))
+                                  : second * audioBase[1] / audioBase[0];
                 if (audioStream->duration != AV_NOPTS_VALUE)
                     ts = qMin(ts, audioStream->duration);
                 av_seek_frame(format.get(), audioStream->index, qMax<int64_t>(ts, 0), AVSEEK_FLAG_ANY);
@@ -457,6 +506,8 @@ void Decoder::Decode()
             afterSeek = true;
             Raise();
         }
+
+        TakePassage();
 
         // The graph's shape was fixed when the session began; the setting may have changed since.
         if (resize && videoStream && scaled) {
@@ -506,6 +557,12 @@ void Decoder::Decode()
             // A seek asked for while the last frames were queued supersedes the end.
             if (seekPending && !stop)
                 continue;
+            // A passage that runs to the end of the item repeats from there.
+            if (!stop && player->running && loopTo > loopFrom && inside) {
+                ending = true;
+                Again();
+                continue;
+            }
             emit Playing(-2, false);
             if (!player->running) {
                 /* nothing presents this item: reading it again and again would only spin */
@@ -532,7 +589,81 @@ void Decoder::Decode()
             DecAudio();
         else if (videoStream && packet->stream_index == videoStream->index)
             DecVideo();
+        if (ending)
+            Again();
     }
+}
+
+void Decoder::TakePassage()
+{
+    if (passageSet == passageSeen)
+        return;
+    QMutexLocker hold(&passageLock);
+    passageSeen = passageSet;
+    loopFrom = passageFrom;
+    loopTo = passageTo;
+    ending = false;
+    reached = 0;
+    // The end is set at the clock the learner saw, which decoding may have passed since: the
+    // position counts as inside up to a second beyond it.
+    const double at = clock;
+    inside = loopTo > loopFrom && at >= loopFrom && at < loopTo + 1;
+}
+
+bool Decoder::Held(double at, bool clocked, bool sound)
+{
+    if (at < skipBefore)
+        return true;
+    if (loopTo <= loopFrom)
+        return false;
+    if (ending)
+        return true;
+    if (at >= loopTo) {
+        // Reached from outside (a seek past the end): plays on.
+        if (!inside)
+            return false;
+        reached |= sound ? 1 : 2;
+        const int all = (audioStream ? 1 : 0) | (videoStream ? 2 : 0);
+        // Sound well past the end: pictures that never come (a still picture) do not hold it.
+        if ((reached & all) == all || (clocked && at >= loopTo + 0.5))
+            ending = true;
+        return true;
+    }
+    if (clocked && at >= loopFrom)
+        inside = true;
+    return false;
+}
+
+void Decoder::Again()
+{
+    /* let everything decoded before the end be presented first */
+    const unsigned set = passageSeen;
+    // Once the last picture is up, the sound after it may wait for room in the device for a
+    // while: it gets one picture's time, no more, so that the jump back is as quick as a seek.
+    const double step = player->step / qMax(rate.load(), 0.01);
+    QElapsedTimer shown;
+    while (player->running && !stop && !seekPending && passageSet == set && player->Queued() > 0) {
+        if (videoStream && player->QueuedPictures() == 0) {
+            if (!shown.isValid())
+                shown.start();
+            else if (shown.elapsed() >= step * 1000)
+                break;
+        }
+        msleep(2);
+    }
+    TakePassage();
+    if (stop || seekPending || passageSeen != set || loopTo <= loopFrom) {
+        // A seek of the learner's own, asked for meanwhile, comes first.
+        ending = false;
+        reached = 0;
+        return;
+    }
+    again = true;
+    target = int(loopFrom);
+    jumpedBack = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch()).count();
+    seekPending = true;
+    player->Flush();
 }
 
 // Stream steps: player/DecoderAudio.cpp and player/DecoderVideo.cpp.
@@ -561,6 +692,7 @@ void Decoder::Report(int64_t ts, int num, int den)
 {
     if (ts == AV_NOPTS_VALUE || den == 0)
         return;
+    clock = double(qMax<int64_t>(ts, 0)) * num / den;
     const int second = int(qMax<int64_t>(ts, 0) * num / den);
     if (second != position) {
         position = second;

@@ -62,6 +62,7 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 // Threads:
 // - interface thread: Init, Open, Start, Play, Jump, Rate, Gain, Resize, Stop write the
 //   control atomics below (and the Player's flags) and never wait, except Stop(true) at exit;
+//   Repeat writes the passage under passageLock, Moment reads the key pictures under keysLock;
 // - decoder thread: the session (START, Prepare, Decode, the media source callbacks Read and
 //   Seek) owns every FFmpeg object and the session fields;
 // - downloader thread: writes the media file and calls DownloadedNow() after each chunk,
@@ -93,6 +94,9 @@ public:
     std::atomic<int> position{-1};
     // Start requests queued or running.
     std::atomic<int> pending{0};
+    // When the last jump back to a passage's start was asked for (steady clock, ns), for
+    // measuring it against a seek.
+    std::atomic<qint64> jumpedBack{0};
 
     virtual void Init();
     // The course folder that holds the media files and the path of the course on the content
@@ -105,6 +109,19 @@ public:
     virtual void Gain(double gain);
     virtual void Resize(const QSize &size);
     virtual void Stop(bool wait);
+    // Repeats the passage from `from` to `to` seconds of the item until it is cleared (`to`
+    // not after `from`): when playback that entered the passage reaches `to`, what was
+    // decoded before it is presented and the session seeks back to `from`, like Jump but
+    // exact to a picture. A seek elsewhere keeps the passage; one past `to` plays on from
+    // there, so a passage never traps the learner. A new session clears it.
+    virtual void Repeat(double from, double to);
+
+    // The position of the last decoded sound (or, without sound, picture) in seconds: finer
+    // than `position`; -1 before the session has one.
+    double Clock() const { return clock; }
+    // Where a passage may start at the clock: the key picture at or before it, so that a
+    // repeat lands there at once, as a seek does; the clock itself without pictures.
+    double Moment();
 
     // How far into the item the downloaded part of the file reaches, in seconds (-1 before
     // the session has started); only grows within a session.
@@ -168,6 +185,14 @@ protected:
     void Picture();
     // Reports the position of timestamp `ts` (in num/den seconds) when it changed.
     void Report(int64_t ts, int num, int den);
+    // The passage: takes a changed one; whether a frame at `at` seconds is held back (past
+    // the passage's end, or before its start after a repeat); `clocked` for frames that carry
+    // the position, `sound` for sound frames. The turn ends once every stream has reached the
+    // end, so that the pictures a video decoder still holds back are shown too.
+    void TakePassage();
+    bool Held(double at, bool clocked, bool sound);
+    // The end of a turn of the passage: lets what was queued before it play, then seeks back.
+    void Again();
     // A filter of a graph, created and initialised, or EX(alloc, 0) / EX(init, r).
     static AVFilterContext *Filter(AVFilterGraph *graph, const char *kind, const char *name, const QString &args,
                                    int alloc, int init);
@@ -220,6 +245,16 @@ protected:
     std::atomic<int> width{0};
     std::atomic<int> height{0};
 
+    // --- protected by passageLock (written by Repeat and START); passageSet grows with every
+    // change, so the decoder thread takes the lock only when there is something new
+    QMutex passageLock;
+    double passageFrom = -1, passageTo = -1;
+    std::atomic<unsigned> passageSet{0};
+
+    // --- protected by keysLock: times (seconds) of the key pictures demuxed in this session
+    QMutex keysLock;
+    std::vector<double> keys;
+
     // --- written by the decoder thread, read by the others
     std::atomic<bool> afterSeek{false};
     std::atomic<bool> started{false};
@@ -227,9 +262,18 @@ protected:
     std::atomic<int> downloaded{-1};
     std::atomic<bool> frameThreads{false}; // the video decoder was opened with frame threads
     std::atomic<bool> silentTold{false}; // Silent was emitted and no sound has played since
+    std::atomic<double> clock{-1};
 
     // --- decoder thread only
     double pictures = 0; // decoded pictures since the last seek
+    // The passage as taken from the interface thread, and the turn's state.
+    unsigned passageSeen = 0;
+    double loopFrom = -1, loopTo = -1; // no passage when loopTo <= loopFrom
+    bool inside = false; // the position entered the passage since the last seek
+    bool ending = false; // the end was reached: frames are held until the jump back
+    int reached = 0;     // streams past the end in this turn: 1 sound, 2 pictures
+    bool again = false;  // the pending seek is the jump back to loopFrom
+    double skipBefore = -1; // after a jump back: frames before it are neither shown nor reported
     // After a start or a seek, until the queue first fills: the Player drains it into the
     // empty device buffer at once, and the device's sound is not yet known.
     bool filling = false;

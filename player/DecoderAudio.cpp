@@ -234,6 +234,11 @@ void Decoder::DecAudio()
         const int r = avcodec_receive_frame(context, audioFrame.get());
         if (r == 0) {
             const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (ts != AV_NOPTS_VALUE && audioBase[1] != 0
+                && Held(double(ts) * audioBase[0] / audioBase[1], true, true)) {
+                av_frame_unref(audioFrame.get());
+                continue;
+            }
             Report(ts, audioBase[0], audioBase[1]);
             const int fed = av_buffersrc_add_frame_flags(
                 audioIn, audioFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT);

@@ -5,6 +5,7 @@
 #include "app/Configs.h"
 #include "player/Player.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -135,6 +136,17 @@ void Decoder::DecVideo()
         DrainVideo();
         OpenVideo(!frameThreads);
     }
+    if (packet->flags & AV_PKT_FLAG_KEY) {
+        // Where a passage may start (Moment).
+        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (at != AV_NOPTS_VALUE && videoBase[1] != 0) {
+            const double second = double(at) * videoBase[0] / videoBase[1];
+            QMutexLocker hold(&keysLock);
+            const auto place = std::lower_bound(keys.begin(), keys.end(), second);
+            if (place == keys.end() || *place != second)
+                keys.insert(place, second);
+        }
+    }
     AVCodecContext *context = videoCodec.get();
     int sent = avcodec_send_packet(context, packet.get());
     const bool refused = sent == AVERROR(EAGAIN);
@@ -174,6 +186,12 @@ void Decoder::Picture()
 {
     AVFrame *frame = videoFrame.get();
     const bool unpaced = audioStream && PastSound(frame->best_effort_timestamp);
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE && videoBase[1] != 0
+        && Held(double(frame->best_effort_timestamp) * videoBase[0] / videoBase[1], !audioStream || unpaced,
+                false)) {
+        av_frame_unref(frame);
+        return;
+    }
     // Without sound the pictures carry the position.
     if (!audioStream || unpaced)
         Report(frame->best_effort_timestamp, videoBase[0], videoBase[1]);

@@ -123,6 +123,15 @@ int Player::Queued()
     return queue.size() + (holding ? 1 : 0);
 }
 
+int Player::QueuedPictures()
+{
+    QMutexLocker lock(&mutex);
+    int count = holding && holdingPicture ? 1 : 0;
+    for (const AVFrame *frame : qAsConst(queue))
+        count += frame->width ? 1 : 0;
+    return count;
+}
+
 void Player::WakeAll()
 {
     QMutexLocker lock(&mutex);
@@ -199,6 +208,7 @@ void Player::run()
             taken = flushes;
             awaited = first;
             holding = true;
+            holdingPicture = frame->width != 0;
             space.wakeAll();
         }
         Presented(frame, taken, awaited, failed);
@@ -282,6 +292,10 @@ bool Player::Write(AVFrame *frame)
         // buffer is full, so waiting for room for a whole frame could wait for ever.
         const qint64 chunk = qMin<qint64>(left, free - free % frameBytes);
         if (chunk <= 0) {
+            // A seek (or a passage's jump back) asks for its picture: the rest of this sound
+            // belongs to the position left behind, and the picture must not wait for room.
+            if (first)
+                break;
             // Lets the audio back end deliver its state changes to the output on this thread.
             QCoreApplication::processEvents();
             msleep(PollMs);

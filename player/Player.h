@@ -98,6 +98,8 @@ public:
     double SoundInHand() const;
     // Frames queued, with the one taken but not yet presented: 0 means all was presented.
     int Queued();
+    // The same, of pictures only.
+    int QueuedPictures();
     // Wakes every wait so that a cleared running flag is seen at once.
     void WakeAll();
     // A failure of the sound device: ends the session with `code` and `sub`, unless this run
@@ -131,6 +133,7 @@ private:
     QList<AVFrame *> queue;
     unsigned flushes = 0; // grows with every flush: a picture taken before one is stale
     bool holding = false; // a taken frame is not presented yet: it still counts as queued
+    bool holdingPicture = false; // that frame is a picture
 
     // --- Player thread only
     bool sound = false; // sound frames go to the device; else pictures pace themselves

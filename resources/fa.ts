@@ -246,6 +246,18 @@
         <source>Play/Pause</source>
         <translation>پخش/توقف</translation>
     </message>
+    <message>
+        <source>Repeat: Set Start</source>
+        <translation>تکرار: تعیین آغاز بخش</translation>
+    </message>
+    <message>
+        <source>Repeat: Set End</source>
+        <translation>تکرار: تعیین پایان بخش</translation>
+    </message>
+    <message>
+        <source>Stop Repeating</source>
+        <translation>توقف تکرار</translation>
+    </message>
 </context>
 <context>
     <name>WGain</name>

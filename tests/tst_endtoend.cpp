@@ -5,6 +5,7 @@
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "course/BButton.h"
 #include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
@@ -27,6 +28,7 @@
 #include "view/WSlider.h"
 
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QNetworkProxy>
@@ -38,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -382,6 +386,160 @@ private slots:
         QCOMPARE(lesson->findChild<QLabel *>("done")->text(), QString(QChar(0x2714)));
         QVERIFY(Progress::Seconds(lesson->covered, 60) >= 55);
         QCOMPARE(server->Lines("op 110").size(), 2);
+    }
+
+    // A passage of 3 s set with the repeat control while the 12-second lesson plays: it
+    // repeats three times at 1x and at 2x, every position after the first jump back stays
+    // inside it, each jump back is reported as a seek (so its span is closed as a seek's is),
+    // a seek past its end plays on and keeps it, and Escape clears it.
+    void passageRepeats_data()
+    {
+        QTest::addColumn<int>("step"); // rate control position: 5 is 1x, 15 is 2x
+        QTest::newRow("1x") << 5;
+        QTest::newRow("2x") << 15;
+    }
+    void passageRepeats()
+    {
+        QFETCH(int, step);
+        QVERIFY(win->AddCourse(library->path()));
+        win->Course(QByteArray::fromHex(LidHex), QByteArray::fromHex(CidHex));
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 3, 10000);
+        CONFS->RateAlert(true);
+        win->Main()->foot->rate->Set(step, false);
+
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        Test::Heard errors(win->Engine(), &Decoder::Error);
+        struct Report { int second; bool jumped; };
+        QList<Report> reports;
+        QObject scope;
+        connect(win->Engine(), &Decoder::Playing, &scope, [&](int second, bool jumped) {
+            if (second >= 0)
+                reports.append({second, jumped});
+        });
+        const auto last = [&] { return reports.isEmpty() ? -1 : reports.last().second; };
+        win->Start(qobject_cast<WMedia *>(Item(Video)));
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
+        Decoder *engine = win->Engine();
+        WFoot *foot = win->Main()->foot;
+        WSlider *bar = foot->seek;
+
+        // The start: the lesson has a key picture every second, where the passage begins.
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= 6.2, 15000 * Engine::Slowdown);
+        foot->repeat->click();
+        const double from = win->PassageFrom();
+        // A key picture at or before the moment (the lesson has one every second).
+        QVERIFY2(from >= 5 && from <= engine->Clock(), QByteArray::number(from).constData());
+        QCOMPARE(bar->PassageFrom(), from);
+        QCOMPARE(bar->PassageTo(), -1.0);
+        QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Repeat: Set End"));
+
+        // The end, 3 s later, with the key.
+        QVERIFY(QTest::qWaitFor([&] { return engine->Clock() >= from + 3; }, 15000 * Engine::Slowdown));
+        QTest::keyClick(win, Qt::Key_L);
+        const double to = win->PassageTo();
+        QVERIFY2(to >= from + 3 && to < from + 4, QByteArray::number(to).constData());
+        QCOMPARE(bar->PassageTo(), to);
+        QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Stop Repeating"));
+
+        // Three turns. From the first jump back on, the position stays inside the passage
+        // (the clock to the frame, the reports to the second).
+        const int set = reports.size();
+        const auto jumps = [&] {
+            int n = 0;
+            for (int i = set; i < reports.size(); ++i)
+                n += reports[i].jumped ? 1 : 0;
+            return n;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return jumps() >= 1; }, 10000 * Engine::Slowdown));
+        int first = set;
+        while (!reports[first].jumped)
+            ++first;
+        double low = 1e9, high = -1;
+        QElapsedTimer turns;
+        turns.start();
+        const int limit = int((3 * 3.5 / ((step + 5) / 10.0) + 10) * 1000) * Engine::Slowdown;
+        while (jumps() < 4 && turns.elapsed() < limit && errors.isEmpty()) {
+            const double at = engine->Clock();
+            low = qMin(low, at);
+            high = qMax(high, at);
+            QTest::qWait(3);
+        }
+        QCOMPARE(errors.size(), 0);
+        QVERIFY2(jumps() >= 4, qPrintable(QStringLiteral("%1 jumps back in %2 ms").arg(jumps()).arg(turns.elapsed())));
+        QVERIFY2(low >= from - 0.001 && high < to,
+                 qPrintable(QStringLiteral("clock %1-%2 outside %3-%4").arg(low).arg(high).arg(from).arg(to)));
+        for (int i = first; i < reports.size(); ++i) {
+            const Report &r = reports[i];
+            QVERIFY2(r.second >= int(from) && r.second <= int(to), QByteArray::number(r.second).constData());
+            // Going back is always reported as a jump: the watched span is closed there.
+            if (i > 0 && r.second < reports[i - 1].second)
+                QVERIFY2(r.jumped, QByteArray::number(r.second).constData());
+        }
+        QVERIFY(win->IsPlaying());
+
+        // A seek past the end plays on from there; the passage stays.
+        reports.clear();
+        win->Jump(int(to) + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(last() >= int(to) + 2, 10000 * Engine::Slowdown);
+        QCOMPARE(win->PassageTo(), to);
+        // Back before the start: it plays into the passage and repeats again.
+        win->Jump(int(from) - 2);
+        QTRY_VERIFY_WITH_TIMEOUT(last() >= 0 && last() < int(from), 10000 * Engine::Slowdown);
+        reports.clear();
+        QVERIFY(QTest::qWaitFor([&] {
+            return !reports.isEmpty() && reports.last().jumped && reports.last().second == int(from);
+        }, 10000 * Engine::Slowdown));
+
+        // Escape clears it and the lesson plays on past its end.
+        QTest::keyClick(win, Qt::Key_Escape);
+        QCOMPARE(win->PassageFrom(), -1.0);
+        QCOMPARE(bar->PassageFrom(), -1.0);
+        QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Repeat: Set Start"));
+        QTRY_VERIFY_WITH_TIMEOUT(last() > int(to), 10000 * Engine::Slowdown);
+        QCOMPARE(errors.size(), 0);
+        win->Stop(false);
+
+        // The viewing record: 0 s to the first end; turns of 3 s are seeks' spans, too short to count.
+        QTRY_VERIFY_WITH_TIMEOUT(!server->Lines("op 110").isEmpty(), 10000);
+        const QByteArray viewing = server->Lines("op 110").first();
+        QVERIFY2(QRegularExpression(QStringLiteral("spans=0s-10s(\\s|$)")).match(QString::fromLatin1(viewing)).hasMatch(),
+                 viewing.constData());
+    }
+
+    // Another item, or a stop, clears the passage.
+    void newItemClearsPassage()
+    {
+        QVERIFY(win->AddCourse(library->path()));
+        win->Course(QByteArray::fromHex(LidHex), QByteArray::fromHex(CidHex));
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 3, 10000);
+        WExam *quiz = qobject_cast<WExam *>(Item(Exam));
+        QVERIFY(quiz);
+        quiz->passed = true; // the last lesson is open
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        win->Start(qobject_cast<WMedia *>(Item(Video)));
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
+        Decoder *engine = win->Engine();
+        WFoot *foot = win->Main()->foot;
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= 1, 15000 * Engine::Slowdown);
+        foot->repeat->click();
+        QVERIFY(QTest::qWaitFor([&] { return engine->Clock() >= win->PassageFrom() + 1.5; }, 10000));
+        foot->repeat->click();
+        QVERIFY(win->PassageTo() > win->PassageFrom());
+
+        started.clear();
+        win->Start(qobject_cast<WMedia *>(Item(Final)));
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
+        QCOMPARE(win->PassageFrom(), -1.0);
+        QCOMPARE(win->PassageTo(), -1.0);
+        QCOMPARE(foot->seek->PassageFrom(), -1.0);
+        QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Repeat: Set Start"));
+        // Nothing is repeated in the new item: it plays to its end.
+        Test::Heard playing(engine, &Decoder::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(playing.begin(), playing.end(),
+                                             [](const QVariantList &r) { return r.at(0).toInt() == -2; }),
+                                 15000 * Engine::Slowdown);
+        for (const QVariantList &r : playing)
+            QVERIFY(!r.at(1).toBool() || r.at(0).toInt() == 0); // only the rewind at the end jumps
     }
 
     // Closing the window while a lesson plays: pictures already sent to the view but not yet

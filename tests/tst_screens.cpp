@@ -274,6 +274,33 @@ private slots:
         win->Stop(false);
     }
 
+    // A passage being repeated: its band on the seek bar and the lit repeat button; also the
+    // control bar alone, where the band is seen at its size.
+    void passage()
+    {
+        OpenSample();
+        auto *lesson = qobject_cast<WMedia *>(Item(0));
+        QVERIFY(lesson);
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        win->Start(lesson);
+        QVERIFY(started.wait(15000));
+        Decoder *engine = win->Engine();
+        win->Jump(20);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= 21, 15000);
+        WFoot *foot = win->Main()->foot;
+        foot->repeat->click();
+        QVERIFY(win->PassageFrom() >= 0);
+        QVERIFY(QTest::qWaitFor([&] { return engine->Clock() >= win->PassageFrom() + 6; }, 15000));
+        foot->repeat->click();
+        QVERIFY(win->PassageTo() > win->PassageFrom());
+        QTest::mouseMove(win->Main(), win->Main()->rect().center());
+        Shoot(QStringLiteral("passage"), 5);
+        const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
+        const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
+        QVERIFY(image.save(shots.filePath(QStringLiteral("passage-bar.png"))));
+        win->Stop(false);
+    }
+
     // A learner who watched the first lesson, half of the next and read the page: the rows,
     // the segment headers and then the course list show it.
     void progress()

@@ -110,6 +110,11 @@ private slots:
                                               + QStringList{"-c:v", "libx264", "-preset", "fast", "-bf", "2", "-g", "25",
                                                             "-pix_fmt", "yuv420p"}
                                               + Seconds(4) + FastStart));
+        // The same with sound: the pictures reordering holds back come after the sound of their time.
+        QVERIFY(Make(File("bframes-av.mp4"), Picture("160x120") + Tone()
+                                                 + QStringList{"-c:v", "libx264", "-preset", "fast", "-bf", "3", "-g", "25",
+                                                               "-pix_fmt", "yuv420p"}
+                                                 + Aac() + Seconds(5) + FastStart));
         const QStringList x264{"-c:v", "libx264", "-preset", "ultrafast", "-g", "25"};
         QVERIFY(Make(File("420.mp4"), Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv420p"} + Seconds(1)));
         QVERIFY(Make(File("444.mp4"), Colour("160x120", "rgb24") + x264 + QStringList{"-pix_fmt", "yuv444p"} + Seconds(1)));
@@ -329,6 +334,90 @@ private slots:
             },
             5000));
         QCOMPARE(s->rec->Count(R::Error), 0);
+    }
+
+    void passagePictures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("with sound") << "long.mp4" << 1.0;
+        QTest::newRow("with sound 2x") << "long.mp4" << 2.0;
+        QTest::newRow("no sound") << "video.mp4" << 1.0;
+        QTest::newRow("b-frames") << "bframes.mp4" << 1.0;
+        QTest::newRow("b-frames with sound") << "bframes-av.mp4" << 1.0;
+    }
+
+    // A passage repeated: every turn shows the pictures from its start (a key picture, where
+    // the jump lands) up to the last one before its end, and none outside it.
+    void passagePictures()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, rate);
+        auto s = Begin(file, rate);
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a >= 1; }));
+        const double from = s->decoder.Moment();
+        QVERIFY2(from >= 1 && from <= s->decoder.Clock(), QByteArray::number(from).constData());
+        const double to = from + 1.5;
+        const int before = s->pictures->Count();
+        s->decoder.Repeat(from, to);
+        // Turns start where a picture goes back in time.
+        const auto starts = [&] {
+            QList<int> found;
+            for (int i = before + 1; i < s->pictures->Count(); ++i)
+                if (s->pictures->seen[i].pts < s->pictures->seen[i - 1].pts)
+                    found.append(i);
+            return found;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return starts().size() >= 4; }, int(4 * 1.5 / rate * 1000 + 10000)));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        const QList<int> turns = starts();
+        const double step = 0.04; // 25 pictures a second
+        QString trace;
+        for (int t = 0; t + 1 < turns.size(); ++t) {
+            const double first = s->Seconds(s->pictures->seen[turns[t]]);
+            const double last = s->Seconds(s->pictures->seen[turns[t + 1] - 1]);
+            trace += QStringLiteral("%1-%2 ").arg(first).arg(last);
+            QVERIFY2(qAbs(first - from) < 0.001, qPrintable(trace));
+            // Within a picture or so of the end (a picture may be thinned at 2x).
+            QVERIFY2(last < to && last >= to - step * (rate + 1.5), qPrintable(trace));
+            for (int i = turns[t]; i < turns[t + 1]; ++i) {
+                const double at = s->Seconds(s->pictures->seen[i]);
+                QVERIFY2(at >= from - 0.001 && at < to, qPrintable(trace + QString::number(at)));
+            }
+        }
+        // Cleared, it plays on past the end.
+        s->decoder.Repeat(-1, -1);
+        QVERIFY(QTest::qWaitFor([&] { return s->Seconds(s->pictures->seen.last()) > to + 0.2; }, 10000));
+    }
+
+    // A passage whose end lies beyond the item's end repeats from the end of the item on,
+    // instead of ending it.
+    void passagePastTheEnd()
+    {
+        auto s = Begin(QStringLiteral("av.mp4"));
+        QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a >= 1; }));
+        const double from = s->decoder.Moment();
+        s->decoder.Repeat(from, 10);
+        const int before = s->pictures->Count();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                int back = 0;
+                for (int i = before + 1; i < s->pictures->Count(); ++i)
+                    back += s->pictures->seen[i].pts < s->pictures->seen[i - 1].pts ? 1 : 0;
+                return back >= 2;
+            },
+            15000));
+        QCOMPARE(s->rec->Count(R::Error), 0);
+        QVERIFY(s->rec->Find(R::Playing, IsEnd) < 0);
+        // From the first jump back on, nothing before the start.
+        int i = before + 1;
+        while (s->pictures->seen[i].pts >= s->pictures->seen[i - 1].pts)
+            ++i;
+        for (; i < s->pictures->Count(); ++i) {
+            const double at = s->Seconds(s->pictures->seen[i]);
+            QVERIFY2(at >= from - 0.001, qPrintable(QString::number(at)));
+        }
+        QVERIFY(s->decoder.Presenter()->playing);
     }
 
     void smoothStart_data()

@@ -585,6 +585,53 @@ private slots:
         QCOMPARE(Inked(image, QRect(0, top + 2, 360, 12 - top - 2)), 0);
     }
 
+    // A passage on the seek bar: its start alone a mark across the bar, then a band from start
+    // to end over the played part, in a colour of its own; the repeat button names the next press.
+    void passageOnSeekBar()
+    {
+        Build();
+        media = Media(180);
+        WFoot *foot = main->foot;
+        foot->Started(media.get());
+        foot->Playing(90);
+        foot->Downloading(150);
+        WSlider *seek = foot->seek;
+        seek->setFixedWidth(360); // two pixels a second
+        seek->setFixedHeight(16);
+        const int top = 16 / 2 - 1;
+        const QRect above(0, 0, 160, top); // clear of the handle at 180
+        const QString mark = QStringLiteral("#f5a623");
+
+        QCOMPARE(Inked(Render(seek), above), 0);
+        QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Repeat: Set Start"));
+
+        foot->Passage(30, -1);
+        QImage image = Render(seek);
+        QCOMPARE(Inked(image, above), 2 * 4); // columns 59-60, four rows above the bar
+        QCOMPARE(Hex(image.pixel(59, top - 3)), mark);
+        QCOMPARE(Hex(image.pixel(60, top - 3)), mark);
+        QCOMPARE(Hex(image.pixel(75, top)), QStringLiteral("#73ccd1"));
+        QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Repeat: Set End"));
+
+        foot->Passage(30, 45);
+        image = Render(seek);
+        QCOMPARE(Hex(image.pixel(59, top - 3)), mark);
+        QCOMPARE(Hex(image.pixel(89, top - 3)), mark);
+        QVERIFY(qAlpha(image.pixel(75, top - 2)) > 40);
+        const QString band = Hex(image.pixel(75, top));
+        for (const QString &other : {QStringLiteral("#73ccd1"), QStringLiteral("#cccccc"), QStringLiteral("#555555"),
+                                     QStringLiteral("#3d8f94"), mark})
+            QVERIFY2(band != other, qPrintable(band));
+        QCOMPARE(Hex(image.pixel(50, top)), QStringLiteral("#73ccd1"));
+        QCOMPARE(Hex(image.pixel(100, top)), QStringLiteral("#73ccd1"));
+        QCOMPARE(Inked(image, QRect(92, 0, 68, top)), 0); // nothing beyond its end
+        QCOMPARE(Inked(image, QRect(0, 0, 57, top)), 0);
+        QCOMPARE(foot->repeat->toolTip(), WFoot::tr("Stop Repeating"));
+
+        foot->Passage(-1, -1);
+        QCOMPARE(Inked(Render(seek), above), 0);
+    }
+
     // Hovering names the section under the mouse; the first one until the second begins.
     void sectionTooltip_data()
     {

@@ -69,6 +69,9 @@ ICONS = [
     ("export", "file-export-outline", LIGHT),
     ("edit", "pencil-outline", LIGHT),
     ("delete", "delete-outline", LIGHT),
+    ("repeat", "repeat", LIGHT),
+    ("repeat_a", "ray-start", ACCENT),
+    ("repeat_on", "repeat", ACCENT),
 ]
 
 # QTimeEdit spin arrows: small grey triangles. The viewBox crops the 24x24

@@ -54,6 +54,9 @@ WFoot::WFoot(QWidget *parent) : QFrame(parent)
     side = new BButton(QStringLiteral("side_on"), tr("Open Sidebar"), 22, 42, 0, 14);
     buttons->addWidget(play);
     buttons->addWidget(gain);
+    repeat = new BButton(QStringLiteral("repeat"), QString(), 22, 42, 0, 14);
+    buttons->addWidget(repeat);
+    Passage(-1, -1);
     buttons->addStretch();
     note = new BButton(QStringLiteral("note"), tr("Add Note"), 22, 42, 0, 14);
     buttons->addWidget(note);
@@ -125,4 +128,19 @@ void WFoot::Playing(int second)
 void WFoot::Downloading(int seconds)
 {
     seek->Limit(seconds);
+}
+
+void WFoot::Passage(double from, double to)
+{
+    if (from < 0) {
+        repeat->SetIcon(QStringLiteral("repeat"));
+        repeat->setToolTip(tr("Repeat: Set Start"));
+    } else if (to < 0) {
+        repeat->SetIcon(QStringLiteral("repeat_a"));
+        repeat->setToolTip(tr("Repeat: Set End"));
+    } else {
+        repeat->SetIcon(QStringLiteral("repeat_on"));
+        repeat->setToolTip(tr("Stop Repeating"));
+    }
+    seek->Passage(from, to);
 }

@@ -25,6 +25,9 @@ public:
     void Play(bool playing);
     void Playing(int second);
     void Downloading(int seconds);
+    // The passage being repeated, in seconds: none (from < 0), its start alone (to < 0), or
+    // both; the repeat button and the seek bar show it.
+    void Passage(double from, double to);
 
     QLabel *TitleLabel() const { return title; }
     QLabel *SectionLabel() const { return section; }
@@ -33,6 +36,7 @@ public:
     BButton *side;
     BButton *play;
     BButton *note; // adds a note at the current moment
+    BButton *repeat; // a passage: start, end, clear
     WSlider *seek;
     WRate *rate;
     WGain *gain;

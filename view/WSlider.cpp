@@ -127,6 +127,7 @@ void WSlider::paintEvent(QPaintEvent *)
         painter.fillRect(x0, top + 3, qMax(1, x1 - x0), 1, watched);
         i = j;
     }
+    PaintPassage(painter, scale, top);
 
     PaintNotes(painter, top);
 
@@ -165,6 +166,32 @@ void WSlider::PaintNotes(QPainter &painter, int top)
         const int x = qMin(NoteX(mark.first), width() - 2);
         painter.fillRect(qMax(0, x - 1), qMax(0, top - 7), 3, 6, noteColor);
     }
+}
+
+void WSlider::Passage(double from, double to)
+{
+    passageFrom = from;
+    passageTo = from >= 0 && to > from ? to : -1;
+    update();
+}
+
+void WSlider::PaintPassage(QPainter &painter, double scale, int top)
+{
+    if (passageFrom < 0)
+        return;
+    const int x0 = qRound(passageFrom * scale);
+    if (passageTo < 0) {
+        // Its start alone: a mark across the bar.
+        painter.fillRect(x0 - 1, top - 4, 2, 10, passage);
+        return;
+    }
+    // A band over the bar, taller than it, with its two ends marked.
+    const int x1 = qRound(passageTo * scale);
+    QColor band = passage;
+    band.setAlpha(110);
+    painter.fillRect(x0, top - 2, qMax(1, x1 - x0), 6, band);
+    painter.fillRect(x0 - 1, top - 4, 2, 10, passage);
+    painter.fillRect(x1 - 1, top - 4, 2, 10, passage);
 }
 
 void WSlider::Watched(const QByteArray &map)

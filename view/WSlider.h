@@ -49,6 +49,12 @@ public:
     // The x of a mark at `second`, as drawn.
     int NoteX(int second) const;
 
+    // A passage being repeated, in seconds of the range: a band from `from` to `to` over the
+    // bar; `from` alone (to < 0) is a mark; from < 0 for none.
+    void Passage(double from, double to);
+    double PassageFrom() const { return passageFrom; }
+    double PassageTo() const { return passageTo; }
+
 signals:
     void NoteClicked(int second);
 
@@ -72,6 +78,10 @@ private:
     QColor watched{QStringLiteral("#3d8f94")};
     double limit = 1.0; // fraction of the range
     QByteArray watchedMap;
+
+    void PaintPassage(QPainter &painter, double scale, int top);
+    QColor passage{QStringLiteral("#F5A623")};
+    double passageFrom = -1, passageTo = -1;
 };
 
 // Volume: a mute button that reveals its slider while hovered; the waves of the button's

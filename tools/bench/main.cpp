@@ -2,7 +2,7 @@
 // one "key value" per line.
 //
 //   osmira-bench FILE [--seconds S] [--rate R] [--size WxH] [--gl] [--seeks N] [--progressive]
-//                [--seek-drops]
+//                [--seek-drops] [--repeats N]
 //   osmira-bench --serve FILE     the content host of --progressive (started by it)
 //
 // Painter path (default): the engine scales and converts pictures to rgb32 at the target size
@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -257,6 +258,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("seeks"), QStringLiteral("seeks to random positions after playing"), QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("progressive"), QStringLiteral("download the file from a local HTTP server while playing")});
     parser.addOption({QStringLiteral("seek-drops"), QStringLiteral("after playing, seeks once and counts the pictures dropped in the next 3 s")});
+    parser.addOption({QStringLiteral("repeats"), QStringLiteral("after playing, repeats a 1-second passage N times"),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -270,6 +273,7 @@ int main(int argc, char **argv)
     const int seeks = parser.value(QStringLiteral("seeks")).toInt();
     const bool progressive = parser.isSet(QStringLiteral("progressive"));
     const bool seekDrops = parser.isSet(QStringLiteral("seek-drops"));
+    const int repeats = parser.value(QStringLiteral("repeats")).toInt();
     if (!QFileInfo(source).isFile() || seconds <= 0 || rate <= 0 || !size.isValid()) {
         std::fprintf(stderr, "osmira-bench: bad arguments\n");
         return 2;
@@ -536,6 +540,36 @@ int main(int argc, char **argv)
         Print("seeks_done", double(latencies.size()), 0);
         Print("seek_median_ms", Percentile(latencies, 0.5), 1);
         Print("seek_p95_ms", Percentile(latencies, 0.95), 1);
+    }
+
+    // A passage repeated while playing: from the engine's jump back at its end (once what was
+    // decoded before the end has played) to the first picture back at its start, as a seek is
+    // timed from Jump to its first picture.
+    if (repeats > 0 && !progressive && info.fps > 0 && info.duration > 25) {
+        const double passage = 1;
+        // Where playback is: the seeks above leave it at least 10 s before the end.
+        const double from = decoder.Moment();
+        const double to = from + passage;
+        QList<double> latencies;
+        double previous = -1;
+        onPicture = [&](double at) {
+            if (previous >= 0 && at < previous - passage / 2 && at >= from - 0.01) {
+                const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch()).count();
+                latencies.append((now - decoder.jumpedBack) / 1e6);
+            }
+            previous = at;
+        };
+        decoder.Repeat(from, to);
+        const bool done = WaitFor([&] { return latencies.size() >= repeats || error; },
+                                  int(repeats * (passage / rate + 2) * 1000 + 10000));
+        onPicture = nullptr;
+        decoder.Repeat(-1, -1);
+        if (!done)
+            std::fprintf(stderr, "osmira-bench: the passage repeated %d of %d times\n", int(latencies.size()), repeats);
+        Print("repeats_done", double(latencies.size()), 0);
+        Print("repeat_median_ms", Percentile(latencies, 0.5), 1);
+        Print("repeat_p95_ms", Percentile(latencies, 0.95), 1);
     }
 
     // One seek while playing, to a key frame, then the pictures of the next `Window` media

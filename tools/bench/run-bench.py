@@ -219,7 +219,7 @@ ROWS = [
 results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [], "margin": [],
                     "dropped": [], "rss": [], "start": [], "seek": [], "mpv_dropped": [], "mpv_start": [],
                     "mpv_seek": []} for row in ROWS}
-latency = {"first": [], "seek50": [], "seek95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
+latency = {"first": [], "seek50": [], "seek95": [], "repeat50": [], "repeat95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
            "curl_loaded": [], "ratio_loaded": [], "qt_loaded": [], "silent": [], "longest": [],
            "silent_gl": [], "longest_gl": []}
 
@@ -248,8 +248,9 @@ for run in range(RUNS):
             start, seek = mpv_drops(path, painter)
             r["mpv_start"].append(start)
             r["mpv_seek"].append(seek)
-    collect(latency, ours(V1080, 1, extra=["--seconds", "3", "--seeks", "20"]),
-            first="first_picture_ms", seek50="seek_median_ms", seek95="seek_p95_ms")
+    collect(latency, ours(V1080, 1, extra=["--seconds", "3", "--seeks", "20", "--repeats", "20"]),
+            first="first_picture_ms", seek50="seek_median_ms", seek95="seek_p95_ms",
+            repeat50="repeat_median_ms", repeat95="repeat_p95_ms")
     # A 40 MB download lasts under a tenth of a second here, so one sample says little: three
     # per run.
     for _ in range(PROGRESSIVE_SAMPLES):
@@ -294,6 +295,10 @@ print(f"| seek, Jump to first picture, median of 20 (ms) | {fmt(median(latency['
       f"{fmt(worst(latency['seek50']), 0)} |")
 print(f"| seek, Jump to first picture, p95 of 20 (ms) | {fmt(median(latency['seek95']), 0)} | "
       f"{fmt(worst(latency['seek95']), 0)} |")
+print(f"| repeat of a passage, jump back to first picture, median of 20 (ms) | "
+      f"{fmt(median(latency['repeat50']), 0)} | {fmt(worst(latency['repeat50']), 0)} |")
+print(f"| repeat of a passage, jump back to first picture, p95 of 20 (ms) | "
+      f"{fmt(median(latency['repeat95']), 0)} | {fmt(worst(latency['repeat95']), 0)} |")
 print(f"| progressive: first picture from an empty file (ms) | {fmt(median(latency['pfirst']), 0)} | "
       f"{fmt(worst(latency['pfirst']), 0)} |")
 mb = lambda v: v / 1e6 if v else None
