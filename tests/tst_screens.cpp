@@ -281,9 +281,16 @@ private slots:
         OpenSample();
         auto *lesson = qobject_cast<WMedia *>(Item(0));
         QVERIFY(lesson);
+        // Two notes of the lesson beside the passage: the bar shows both kinds of marks.
+        const QList<Note> noted = Notes::Item(lid, cid, lesson->id);
+        if (noted.size() < 2) {
+            Notes::Add(lid, cid, lesson->id, lesson->duration / 2, QStringLiteral("نکته"), lesson->title);
+            Notes::Add(lid, cid, lesson->id, lesson->duration * 4 / 5, QString(), lesson->title);
+        }
         Test::Heard started(win->Engine(), &Decoder::Started);
         win->Start(lesson);
         QVERIFY(started.wait(15000));
+        QTRY_VERIFY(win->Main()->foot->seek->NoteMarkList().size() >= 2);
         Decoder *engine = win->Engine();
         win->Jump(20);
         QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= 21, 15000);
@@ -294,6 +301,9 @@ private slots:
         foot->repeat->click();
         QVERIFY(win->PassageTo() > win->PassageFrom());
         QTest::mouseMove(win->Main(), win->Main()->rect().center());
+        // The controls hide again after a while without the mouse moving.
+        win->Main()->Controls(true);
+        QTRY_VERIFY(foot->isVisible());
         Shoot(QStringLiteral("passage"), 5);
         const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
         const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
