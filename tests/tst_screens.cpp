@@ -136,6 +136,17 @@ class TstScreens : public QObject
 
     // Saves what the X server shows of the window, the video surface included, and checks its
     // Persian texts.
+    // The control bar alone, cut from the window at its size; a hidden bar would come out black.
+    void ShootBar(const QString &name)
+    {
+        WFoot *foot = win->Main()->foot;
+        QVERIFY2(foot->isVisible(), qPrintable(name + ": the control bar is hidden"));
+        const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
+        const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
+        QVERIFY(image.save(shots.filePath(name + ".png")));
+        QVERIFY2(Colours(image) > 5, qPrintable(name + ": a blank picture"));
+    }
+
     void Shoot(const QString &name, int atLeast)
     {
         QTest::qWait(400); // let the last changes paint
@@ -264,13 +275,12 @@ private slots:
         win->Side()->Notes();
         QVERIFY(win->Side()->NotesPane()->isVisible());
         QTest::mouseMove(win->Main(), win->Main()->rect().center());
+        win->Main()->Controls(true);
+        QTRY_VERIFY(win->Main()->foot->isVisible());
         Shoot(QStringLiteral("notes"), 5);
 
         // The control bar alone, for a closer look at the marks.
-        WFoot *foot = win->Main()->foot;
-        const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
-        const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
-        QVERIFY(image.save(shots.filePath(QStringLiteral("notes-bar.png"))));
+        ShootBar(QStringLiteral("notes-bar"));
         win->Stop(false);
     }
 
@@ -305,9 +315,7 @@ private slots:
         win->Main()->Controls(true);
         QTRY_VERIFY(foot->isVisible());
         Shoot(QStringLiteral("passage"), 5);
-        const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
-        const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
-        QVERIFY(image.save(shots.filePath(QStringLiteral("passage-bar.png"))));
+        ShootBar(QStringLiteral("passage-bar"));
         win->Stop(false);
     }
 
