@@ -29,6 +29,15 @@ QList<QPair<QByteArray, QString>> Order(const SCourse *contents)
                 items.append({media->id, media->title});
     return items;
 }
+
+// One item's notes as the seek bar marks them.
+QList<QPair<int, QString>> Marks(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid)
+{
+    QList<QPair<int, QString>> marks;
+    for (const Note &note : Notes::Item(lid, cid, mid))
+        marks.append({note.at, note.text});
+    return marks;
+}
 }
 
 void Win::NotesWire(WNotes *pane)
@@ -130,10 +139,7 @@ void Win::NoteStarted(WMedia *media)
 {
     if (!media || media != current)
         return;
-    QList<QPair<int, QString>> marks;
-    for (const Note &note : Notes::Item(lid, cid, media->id))
-        marks.append({note.at, note.text});
-    main->foot->seek->NoteMarks(marks);
+    main->foot->seek->NoteMarks(Marks(lid, cid, media->id));
     if (noteItem == media && noteAt >= 0)
         decoder->Jump(noteAt, Decoder::JTO);
     noteItem = nullptr;
@@ -144,12 +150,8 @@ void Win::NotesChanged()
 {
     if (!courseOpen)
         return;
-    if (auto *media = qobject_cast<WMedia *>(current); media && reportsOpen) {
-        QList<QPair<int, QString>> marks;
-        for (const Note &note : Notes::Item(lid, cid, media->id))
-            marks.append({note.at, note.text});
-        main->foot->seek->NoteMarks(marks);
-    }
+    if (auto *media = qobject_cast<WMedia *>(current); media && reportsOpen)
+        main->foot->seek->NoteMarks(Marks(lid, cid, media->id));
     side->NotesPane()->Show(Notes::Grouped(Notes::Course(lid, cid), Order(side->Contents())));
 }
 
