@@ -544,19 +544,27 @@ private slots:
         QCOMPARE(head->height(), 70);
     }
 
-    // The seek bar for a 180-second item with sections at 0, 60 and 120 seconds, half played
-    // and five sixths downloaded: three segments split by two empty columns.
-    void seekBarPixels()
+    // The seek bar of a 180-second item, half played and five sixths downloaded, two pixels a
+    // second wide and `height` high.
+    WSlider *HalfPlayedBar(const QList<int> &sections, int height)
     {
         Build();
-        media = Media(180, {0, 60, 120});
+        media = Media(180, sections);
         WFoot *foot = main->foot;
         foot->Started(media.get());
         foot->Playing(90);
         foot->Downloading(150);
         WSlider *seek = foot->seek;
-        seek->setFixedWidth(360); // two pixels a second
-        seek->setFixedHeight(12);
+        seek->setFixedWidth(360);
+        seek->setFixedHeight(height);
+        return seek;
+    }
+
+    // The seek bar for a 180-second item with sections at 0, 60 and 120 seconds, half played
+    // and five sixths downloaded: three segments split by two empty columns.
+    void seekBarPixels()
+    {
+        WSlider *seek = HalfPlayedBar({0, 60, 120}, 12);
         const QImage image = Render(seek);
         const int top = 12 / 2 - 1;
 
@@ -589,15 +597,8 @@ private slots:
     // to end over the played part, in a colour of its own; the repeat button names the next press.
     void passageOnSeekBar()
     {
-        Build();
-        media = Media(180);
+        WSlider *seek = HalfPlayedBar({}, 16);
         WFoot *foot = main->foot;
-        foot->Started(media.get());
-        foot->Playing(90);
-        foot->Downloading(150);
-        WSlider *seek = foot->seek;
-        seek->setFixedWidth(360); // two pixels a second
-        seek->setFixedHeight(16);
         const int top = 16 / 2 - 1;
         const QRect above(0, 0, 160, top); // clear of the handle at 180
         const QString mark = QStringLiteral("#f5a623");
