@@ -168,9 +168,14 @@ void Decoder::Repeat(double from, double to)
     ++passageSet;
 }
 
+double Decoder::Clock() const
+{
+    return player ? player->Clock() : -1;
+}
+
 double Decoder::Moment()
 {
-    const double at = clock;
+    const double at = Clock();
     if (at < 0)
         return -1;
     QMutexLocker hold(&keysLock);
@@ -239,7 +244,9 @@ void Decoder::START(const Item &item, int resume, quint64 number)
     position = -1;
     duration = -1;
     failed = false;
-    clock = -1;
+    decoded = -1;
+    soundMoment = -1;
+    ClearPackets();
     {
         QMutexLocker hold(&passageLock);
         passageFrom = passageTo = -1;
@@ -331,6 +338,9 @@ void Decoder::Teardown()
     player->playing = true;
     player->WakeAll();
     player->Flush();
+    // Its last position report must not reach the next session.
+    player->wait();
+    ClearPackets();
 
     downloader->Stop();
     while (downloader->Running())
@@ -490,7 +500,7 @@ void Decoder::Decode()
                     ts = qMin(ts, audioStream->duration);
                 av_seek_frame(format.get(), audioStream->index, qMax<int64_t>(ts, 0), AVSEEK_FLAG_ANY);
                 // Sound decoded between the request and the seek belongs to the old position.
-                player->Flush();
+                player->Seeked(false, back ? loopFrom : double(second));
             }
             if (audioCodec)
                 avcodec_flush_buffers(audioCodec.get());
@@ -502,8 +512,9 @@ void Decoder::Decode()
             format->pb->eof_reached = 0;
             pictures = 0;
             soundEnd = -1;
+            soundMoment = -1;
+            ClearPackets();
             seeking = false;
-            afterSeek = true;
             Raise();
         }
 
@@ -539,17 +550,19 @@ void Decoder::Decode()
         gainPending = false;
 
         av_packet_unref(packet.get());
-        const int r = av_read_frame(format.get(), packet.get());
-        Raise();
-        if (r == AVERROR(EAGAIN)) {
+        const int got = NextPacket();
+        if (got < 0) {
             /* the read gave way to a seek or a stop */
             format->pb->error = 0;
             format->pb->eof_reached = 0;
             continue;
         }
-        if (r == AVERROR_EOF) {
+        if (got == 0) {
             if (stop)
                 break;
+            // Nothing more to pace by: once the device has played what it holds, the clock
+            // runs on by itself through the last pictures.
+            player->soundDone = true;
             DrainVideo();
             /* let everything decoded so far be presented first */
             while (player->running && !stop && !seekPending && player->Queued() > 0)
@@ -583,8 +596,6 @@ void Decoder::Decode()
             }
             continue;
         }
-        if (r < 0)
-            throw EX(706, r);
         if (audioStream && packet->stream_index == audioStream->index)
             DecAudio();
         else if (videoStream && packet->stream_index == videoStream->index)
@@ -606,7 +617,8 @@ void Decoder::TakePassage()
     reached = 0;
     // The end is set at the clock the learner saw, which decoding may have passed since: the
     // position counts as inside up to a second beyond it.
-    const double at = clock;
+    const double shown = Clock();
+    const double at = shown >= 0 ? shown : decoded.load();
     inside = loopTo > loopFrom && at >= loopFrom && at < loopTo + 1;
 }
 
@@ -638,6 +650,9 @@ void Decoder::Again()
 {
     /* let everything decoded before the end be presented first */
     const unsigned set = passageSeen;
+    // The sound of this turn ends here: the pictures after its last frame still come at their
+    // time, on a clock that runs on by itself.
+    player->soundDone = true;
     // Once the last picture is up, the sound after it may wait for room in the device for a
     // while: it gets one picture's time, no more, so that the jump back is as quick as a seek.
     const double step = player->step / qMax(rate.load(), 0.01);
@@ -656,6 +671,8 @@ void Decoder::Again()
         // A seek of the learner's own, asked for meanwhile, comes first.
         ending = false;
         reached = 0;
+        if (!seekPending)
+            player->soundDone = false; // the passage was cleared: the sound goes on
         return;
     }
     again = true;
@@ -688,17 +705,91 @@ void Decoder::Link(AVFilterContext *from, AVFilterContext *to, int code)
         throw EX(code, r);
 }
 
-void Decoder::Report(int64_t ts, int num, int den)
+void Decoder::Decoded(int64_t ts, int num, int den)
 {
-    if (ts == AV_NOPTS_VALUE || den == 0)
-        return;
-    clock = double(qMax<int64_t>(ts, 0)) * num / den;
-    const int second = int(qMax<int64_t>(ts, 0) * num / den);
+    if (ts != AV_NOPTS_VALUE && den != 0)
+        decoded = double(qMax<int64_t>(ts, 0)) * num / den;
+}
+
+void Decoder::Report(double seconds)
+{
+    const int second = int(qMax(seconds, 0.0));
     if (second != position) {
         position = second;
-        emit Playing(second, afterSeek);
-        afterSeek = false;
+        emit Playing(second, afterSeek.exchange(false));
     }
+}
+
+int Decoder::NextPacket()
+{
+    // Enough read ahead: one stream has no packet for this long (a sound track that ends
+    // before the pictures, a file of loose streams), or the lines hold this much.
+    constexpr double AheadSeconds = 5;
+    constexpr qint64 AheadBytes = 64 << 20;
+    const auto seconds = [this](const FF::Packet &p) {
+        const int64_t ts = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+        const AVStream *stream = audioStream && p->stream_index == audioStream->index ? audioStream : videoStream;
+        return ts == AV_NOPTS_VALUE ? -1e18 : double(ts) * av_q2d(stream->time_base);
+    };
+    for (;;) {
+        const bool wantSound = audioStream && lines[0].empty();
+        const bool wantPictures = videoStream && lines[1].empty();
+        if (readEnd || (!wantSound && !wantPictures))
+            break;
+        const std::deque<FF::Packet> &held = lines[wantSound ? 1 : 0];
+        if (!held.empty()
+            && (lineBytes > AheadBytes || seconds(held.back()) - seconds(held.front()) > AheadSeconds))
+            break;
+        FF::Packet next(av_packet_alloc());
+        if (!next)
+            throw EX(706, AVERROR(ENOMEM));
+        const int r = av_read_frame(format.get(), next.get());
+        Raise();
+        if (r == AVERROR(EAGAIN))
+            return -1;
+        if (r == AVERROR_EOF) {
+            readEnd = true;
+            break;
+        }
+        if (r < 0)
+            throw EX(706, r);
+        int kind = -1;
+        if (audioStream && next->stream_index == audioStream->index) {
+            kind = 0;
+            // How far the sound goes: pictures beyond it have no sound to pace them.
+            const int64_t at = next->pts != AV_NOPTS_VALUE ? next->pts : next->dts;
+            if (at != AV_NOPTS_VALUE && audioBase[1] != 0)
+                soundEnd = qMax(soundEnd, double(at + qMax<int64_t>(next->duration, 0)) * audioBase[0] / audioBase[1]);
+        } else if (videoStream && next->stream_index == videoStream->index) {
+            kind = 1;
+        }
+        if (kind < 0)
+            continue;
+        lineBytes += next->size;
+        lines[kind].push_back(std::move(next));
+    }
+    int kind;
+    if (lines[0].empty() && lines[1].empty())
+        return 0;
+    if (lines[0].empty())
+        kind = 1;
+    else if (lines[1].empty())
+        kind = 0;
+    else
+        kind = seconds(lines[1].front()) < seconds(lines[0].front()) ? 1 : 0;
+    FF::Packet taken = std::move(lines[kind].front());
+    lines[kind].pop_front();
+    lineBytes -= taken->size;
+    av_packet_move_ref(packet.get(), taken.get());
+    return 1;
+}
+
+void Decoder::ClearPackets()
+{
+    lines[0].clear();
+    lines[1].clear();
+    lineBytes = 0;
+    readEnd = false;
 }
 
 void Decoder::Present()
@@ -718,6 +809,7 @@ void Decoder::Present()
     }
     player->video = videoStream != nullptr;
     player->silent = false;
+    player->soundDone = false;
     player->first = false;
     player->fed = 0;
     player->dryAt = -1;
@@ -762,8 +854,9 @@ int Decoder::ReadAt(uint8_t *buffer, int size)
     if (seeking && readPos > downloader->Present())
         return AVERROR_EOF;
     if (downloader->Present() - readPos <= IOBuffer - 1) {
-        /* a stall shows only once everything decoded so far has been presented */
-        while (player->running && !stop && player->Queued() > 0)
+        /* a stall shows only once the sound decoded so far has been played, and the
+           pictures it paces with it */
+        while (player->running && !stop && player->Queued() > 0 && player->SoundQueued())
             msleep(5);
         if (stop)
             return seekPending ? AVERROR(EAGAIN) : AVERROR_EOF;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <deque>
 #include <future>
 #include <memory>
 #include <vector>
@@ -116,9 +117,9 @@ public:
     // there, so a passage never traps the learner. A new session clears it.
     virtual void Repeat(double from, double to);
 
-    // The position of the last decoded sound (or, without sound, picture) in seconds: finer
+    // The moment of the item the learner is at, in seconds: the presentation clock, finer
     // than `position`; -1 before the session has one.
-    double Clock() const { return clock; }
+    double Clock() const;
     // Where a passage may start at the clock: the key picture at or before it, so that a
     // repeat lands there at once, as a seek does; the clock itself without pictures.
     double Moment();
@@ -183,8 +184,17 @@ protected:
     bool PastSound(int64_t ts) const;
     // One decoded picture in videoFrame: thinned, filtered and queued.
     void Picture();
-    // Reports the position of timestamp `ts` (in num/den seconds) when it changed.
-    void Report(int64_t ts, int num, int den);
+    // Notes how far decoding has come: timestamp `ts` in num/den seconds.
+    void Decoded(int64_t ts, int num, int den);
+    // The Player's clock is at `seconds`: reports the position when its second changed.
+    void Report(double seconds);
+    // The packets of the streams played, read ahead of decoding so that they are decoded in
+    // the order of their timestamps however the file interleaves them: a fragment or a loose
+    // file stores a second of pictures before its sound. False at the end of the file.
+    // 1: a packet is in `packet`; 0: the end of the file; -1: the read gave way to a seek or
+    // a stop.
+    int NextPacket();
+    void ClearPackets();
     // The passage: takes a changed one; whether a frame at `at` seconds is held back (past
     // the passage's end, or before its start after a repeat); `clocked` for frames that carry
     // the position, `sound` for sound frames. The turn ends once every stream has reached the
@@ -262,7 +272,7 @@ protected:
     std::atomic<int> downloaded{-1};
     std::atomic<bool> frameThreads{false}; // the video decoder was opened with frame threads
     std::atomic<bool> silentTold{false}; // Silent was emitted and no sound has played since
-    std::atomic<double> clock{-1};
+    std::atomic<double> decoded{-1}; // seconds: the last decoded sound (or picture without sound)
 
     // --- decoder thread only
     double pictures = 0; // decoded pictures since the last seek
@@ -280,6 +290,11 @@ protected:
     QElapsedTimer fillClock; // since the first picture after the start or seek
     double convertSeconds = 0; // usual time the video graph takes for one picture
     double soundEnd = -1; // seconds: end of the last sound packet read since the start or seek; -1 none
+    // Packets read but not yet decoded, per stream (sound, pictures), in file order.
+    std::deque<FF::Packet> lines[2];
+    qint64 lineBytes = 0; // bytes held in the lines
+    bool readEnd = false; // the demuxer reached the end of the file since the start or seek
+    double soundMoment = -1; // seconds: the moment the next filtered sound frame starts
     bool scaled = false; // the video graph has "vscale" (painter pictures)
     QAudioFormat audioFormat; // chosen by PreAudio, handed to the Player by Present
     QAudioDeviceInfo audioDevice;

@@ -220,10 +220,6 @@ void Decoder::PreAudio(AVStream *stream)
 
 void Decoder::DecAudio()
 {
-    // How far the sound goes: pictures beyond it have no sound to pace them.
-    const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-    if (at != AV_NOPTS_VALUE && audioBase[1] != 0)
-        soundEnd = double(at + qMax<int64_t>(packet->duration, 0)) * audioBase[0] / audioBase[1];
     AVCodecContext *context = audioCodec.get();
     int sent = avcodec_send_packet(context, packet.get());
     if (sent < 0 && sent != AVERROR(EAGAIN))
@@ -239,7 +235,12 @@ void Decoder::DecAudio()
                 av_frame_unref(audioFrame.get());
                 continue;
             }
-            Report(ts, audioBase[0], audioBase[1]);
+            Decoded(ts, audioBase[0], audioBase[1]);
+            // The moments this sound plays: from its own timestamp after a start or a seek,
+            // then on by the samples the tempo filter gives out, at the rate they were made
+            // for (the filter's own timestamps count output samples).
+            if (soundMoment < 0 && ts != AV_NOPTS_VALUE && audioBase[1] != 0)
+                soundMoment = double(qMax<int64_t>(ts, 0)) * audioBase[0] / audioBase[1];
             const int fed = av_buffersrc_add_frame_flags(
                 audioIn, audioFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT);
             av_frame_unref(audioFrame.get());
@@ -253,6 +254,9 @@ void Decoder::DecAudio()
                     av_frame_free(&filtered);
                     break;
                 }
+                const double from = qMax(soundMoment, 0.0);
+                soundMoment = from + double(filtered->nb_samples) / audioFormat.sampleRate() * rate.load();
+                Player::SetSpan(filtered, from, soundMoment);
                 player->Push(filtered);
             }
             continue;

@@ -192,9 +192,8 @@ void Decoder::Picture()
         av_frame_unref(frame);
         return;
     }
-    // Without sound the pictures carry the position.
     if (!audioStream || unpaced)
-        Report(frame->best_effort_timestamp, videoBase[0], videoBase[1]);
+        Decoded(frame->best_effort_timestamp, videoBase[0], videoBase[1]);
 
     const bool firstPicture = pictures == 0;
     pictures += 1;

@@ -216,8 +216,8 @@ private slots:
         QTest::addColumn<int>("dir");
         QTest::addColumn<int>("lands"); // -1: no seek is made
         QTest::newRow("to, with video") << "av.mp4" << 2 << int(Decoder::JTO) << 2;
-        // Backwards the sound resumes at its last frame before the key frame: 1.99 s.
-        QTest::newRow("back, with video") << "av.mp4" << 2 << int(Decoder::JBACK) << 1;
+        // Backwards to the key frame at 2 s: the position is the picture shown there.
+        QTest::newRow("back, with video") << "av.mp4" << 2 << int(Decoder::JBACK) << 2;
         QTest::newRow("fore, with video") << "av.mp4" << 3 << int(Decoder::JFORE) << 3;
         QTest::newRow("audio only") << "audio.m4a" << 3 << int(Decoder::JTO) << 3;
         QTest::newRow("no audio") << "video.mp4" << 2 << int(Decoder::JTO) << 2;

@@ -466,7 +466,9 @@ private slots:
         }
         QCOMPARE(errors.size(), 0);
         QVERIFY2(jumps() >= 4, qPrintable(QStringLiteral("%1 jumps back in %2 ms").arg(jumps()).arg(turns.elapsed())));
-        QVERIFY2(low >= from - 0.001 && high < to,
+        // The clock follows the sound heard: the last sound frame begun before the end plays
+        // whole (1024 samples, 46 ms of the lesson at 2x).
+        QVERIFY2(low >= from - 0.001 && high < to + 0.05,
                  qPrintable(QStringLiteral("clock %1-%2 outside %3-%4").arg(low).arg(high).arg(from).arg(to)));
         for (int i = first; i < reports.size(); ++i) {
             const Report &r = reports[i];
