@@ -74,7 +74,11 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     qRegisterMetaType<WMedia *>();
     qRegisterMetaType<AVFrame *>();
 
-    connect(decoder, &Decoder::Paint, main, &WMain::Paint);
+    connect(decoder, &Decoder::Paint, main, [this](AVFrame *frame) {
+        main->Paint(frame);
+        // The surface draws a picture a while after it is handed over: the next ones go sooner.
+        decoder->Lead(main->Lag());
+    });
     connect(decoder, &Decoder::Loading, main, &WMain::Loading);
     connect(decoder, &Decoder::Silent, main, &WMain::Silent);
     connect(decoder, &Decoder::Error, this, &Win::Error);

@@ -109,6 +109,8 @@ public:
     virtual void Rate(double rate);
     virtual void Gain(double gain);
     virtual void Resize(const QSize &size);
+    // Pictures are drawn `seconds` after Paint hands them over: they go out that much early.
+    void Lead(double seconds) { lead = qBound(0.0, seconds, 0.1); }
     virtual void Stop(bool wait);
     // Repeats the passage from `from` to `to` seconds of the item until it is cleared (`to`
     // not after `from`): when playback that entered the passage reaches `to`, what was
@@ -252,6 +254,7 @@ protected:
     std::atomic<bool> seekPending{false};
     std::atomic<int> target{0};
     std::atomic<int> seekFlags{JTO};
+    std::atomic<double> lead{0};
     std::atomic<int> width{0};
     std::atomic<int> height{0};
 

@@ -383,7 +383,9 @@ void Player::RunClocked()
                 ownPace = OwnPace(head) && queuedSamples == 0 && !pending;
                 bool take = first || !shown || time < 0 || ownPace;
                 if (!take) {
-                    const double behind = (clock - time) / rate; // seconds late, < 0 early
+                    // Seconds late at the surface, < 0 early: it draws a picture a while after
+                    // it is handed over.
+                    const double behind = (clock - time) / rate + decoder->lead.load();
                     if (behind >= 0) {
                         take = true;
                         // Later than the time it would have stayed up: the next one is due.

@@ -132,7 +132,11 @@ class TstPresentation : public QObject
         s->rec = std::make_unique<R>(&s->decoder);
         MVideo *surface = s->surface;
         connect(&s->decoder, &Decoder::Started, widget, [surface](WMedia *, int w, int h) { surface->Show(w, h); });
-        connect(&s->decoder, &Decoder::Paint, widget, [surface](AVFrame *frame) { surface->Paint(frame); });
+        // As the program's window does: the surface's own delay is told to the engine.
+        connect(&s->decoder, &Decoder::Paint, widget, [session, surface](AVFrame *frame) {
+            surface->Paint(frame);
+            session->decoder.Lead(surface->Lag());
+        });
         s->decoder.Resize(size);
         if (rate != 1.0)
             s->decoder.Rate(rate);
@@ -247,12 +251,12 @@ private slots:
         QList<int> positions = s->rec->Positions();
         positions = positions.mid(0, positions.indexOf(-2) + 1); // the rewind follows
         QCOMPARE(positions, (QList<int>{-1, 0, 1, 2, 3, 4, -2}));
-        // Up to the end: the rewind after it is a seek.
-        int back = 0;
-        for (int i = 1; i < clocks.size() && !(clocks[i] < 0 && clocks[i - 1] >= 0); ++i)
+        // Up to the end: the rewind to the first picture after it is a seek.
+        QString back;
+        for (int i = 1; i < clocks.size() && !(clocks[i] < 0.05 && clocks[i - 1] > 4.5); ++i)
             if (clocks[i - 1] >= 0 && clocks[i] < clocks[i - 1] - 1e-6)
-                ++back;
-        QCOMPARE(back, 0);
+                back += QStringLiteral(" %1->%2").arg(clocks[i - 1], 0, 'f', 4).arg(clocks[i], 0, 'f', 4);
+        QVERIFY2(back.isEmpty(), qPrintable(QStringLiteral("clock went back:") + back));
     }
 
     // A note takes the decoder's position: on a fragmented file it is the second of the

@@ -1,5 +1,7 @@
 #include "view/MVideo.h"
 
+#include <QElapsedTimer>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
@@ -9,6 +11,33 @@ MVideo::~MVideo()
 {
     av_frame_free(&frame);
     sws_freeContext(scaler);
+}
+
+namespace {
+qint64 Now()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.nsecsElapsed();
+}
+}
+
+void MVideo::Handed()
+{
+    handedAt = frame ? Now() : -1;
+}
+
+void MVideo::Drawn()
+{
+    if (handedAt < 0)
+        return;
+    // Gently: one late paint (the window being moved) should not move every picture.
+    const double took = qMin(double(Now() - handedAt) / 1e9, 0.1);
+    lag += (took - lag) / 8;
+    handedAt = -1;
 }
 
 void MVideo::Keep(AVFrame *next, const int *formats)

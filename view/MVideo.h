@@ -1,6 +1,7 @@
 #pragma once
 #include <QPoint>
 #include <QSize>
+#include <QtGlobal>
 
 struct AVFrame;
 struct SwsContext;
@@ -22,6 +23,9 @@ public:
     virtual void Paint(AVFrame *frame) = 0;
 
     const AVFrame *Frame() const { return frame; }
+    // How long after Paint a picture is drawn, as a running average (seconds): the engine
+    // hands pictures over that much before their moment.
+    double Lag() const { return lag; }
 
 protected:
     // Releases the current picture and keeps `next` converted to one of `formats` (ending
@@ -30,11 +34,16 @@ protected:
     // send the other kind, and reading those planes as this surface's layout would overrun
     // them.
     void Keep(AVFrame *next, const int *formats);
+    // Paint handed a picture over; a paint that drew it ends.
+    void Handed();
+    void Drawn();
 
     AVFrame *frame = nullptr;
     int pictureWidth = 0; // stored by Show
     int pictureHeight = 0;
 
 private:
+    qint64 handedAt = -1; // ns, of the picture not yet drawn
+    double lag = 0;
     SwsContext *scaler = nullptr; // kept between pictures for the rare converted stream
 };

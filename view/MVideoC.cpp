@@ -40,6 +40,7 @@ void MVideoC::Show(int w, int h)
 void MVideoC::Paint(AVFrame *next)
 {
     Keep(next, Formats);
+    Handed();
     repaint();
 }
 
@@ -55,4 +56,5 @@ void MVideoC::paintEvent(QPaintEvent *)
     const QImage image(frame->data[0], frame->width, frame->height, frame->linesize[0],
                        QImage::Format_RGB32);
     painter.drawImage(target, image);
+    Drawn();
 }

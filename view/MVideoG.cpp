@@ -78,6 +78,7 @@ void MVideoG::Show(int w, int h)
 void MVideoG::Paint(AVFrame *next)
 {
     Keep(next, Formats);
+    Handed();
     update();
 }
 
@@ -156,4 +157,5 @@ void MVideoG::paintGL()
     if (rowLength)
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Drawn();
 }

@@ -168,6 +168,11 @@ void WMain::Logo()
     logo->show();
 }
 
+double WMain::Lag() const
+{
+    return video ? video->Lag() : 0;
+}
+
 void WMain::Paint(AVFrame *frame)
 {
     if (video)

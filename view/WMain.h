@@ -43,6 +43,8 @@ public:
     void Logo();
     // Takes ownership of the picture.
     void Paint(AVFrame *frame);
+    // How long the surface takes to draw a picture handed to it (seconds).
+    double Lag() const;
     void Loading(double fraction, const QString &text);
     // The lesson plays without sound: a short note at the top of the player area.
     void Silent();
