@@ -373,6 +373,118 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
     }
 
+    // Another user is neither heard nor told anything, at either end of the socket, even when
+    // the folders' permissions let it through (as a mistake, or root, could). Acting as
+    // another user needs root.
+    void otherUserRefused_data()
+    {
+        QTest::addColumn<bool>("asking");
+        QTest::newRow("another user asks the player") << true;
+        QTest::newRow("another user holds the library and listens") << false;
+    }
+
+    void otherUserRefused()
+    {
+        QFETCH(bool, asking);
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        const auto chmod = [](const QString &path, mode_t mode) {
+            return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+        };
+        const auto nobody = [this](const QString &script, const QStringList &arguments) {
+            players.push_back(std::make_unique<QProcess>());
+            QProcess *p = players.back().get();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            // The system's interpreter: one in root's home is out of that user's reach.
+            p->start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                            "/usr/bin/python3", "-c", script} + arguments);
+            return p;
+        };
+        QVERIFY(chmod(home->path(), 0711));
+        const QString package = Package();
+        if (asking) {
+            const QString runtime = home->filePath(QStringLiteral("run"));
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(chmod(runtime, 0700));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            QProcess *first = Start();
+            QVERIFY(Ready());
+            const QString socket = Listening();
+            QVERIFY(chmod(runtime, 0711) && chmod(socket, 0777));
+            const QString ask = QStringLiteral(
+                "import socket, struct, sys\n"
+                "def text(t):\n"
+                "    b = t.encode('utf-16-be')\n"
+                "    return struct.pack('>I', len(b)) + b\n"
+                "s = socket.socket(socket.AF_UNIX)\n"
+                "s.connect(sys.argv[1])\n"
+                "s.sendall(text('OsmiraPlayer/1') + text(sys.argv[2]))\n"
+                "s.settimeout(5)\n"
+                "try:\n"
+                "    data = s.recv(16)\n"
+                "except Exception:\n"
+                "    data = b''\n"
+                "print('answer', data.hex(), flush=True)\n");
+            QProcess *stranger = nobody(ask, {socket, package});
+            QVERIFY(Ends(stranger, 20000));
+            QCOMPARE(stranger->readAllStandardOutput(), QByteArray("answer \n"));
+            QTest::qWait(1000);
+            QCOMPARE(Courses(), 0);
+            QCOMPARE(first->state(), QProcess::Running);
+            // The same request from this user is heard: the refusal was for the user alone.
+            players.push_back(std::make_unique<QProcess>());
+            QProcess *same = players.back().get();
+            same->start(QStringLiteral("python3"), {"-c", ask, socket, package});
+            QVERIFY(Ends(same, 20000));
+            QCOMPARE(same->readAllStandardOutput(), QByteArray("answer 6f6b0a\n"));
+            QTRY_COMPARE_WITH_TIMEOUT(Courses(), 1, 20000);
+        } else {
+            // The library's lock held, and its address written, for a socket of another user.
+            for (QString dir = DataDir(); dir.startsWith(home->path()); dir = QFileInfo(dir).absolutePath())
+                QVERIFY(QDir().mkpath(dir) && chmod(dir, 0711));
+            const QString lock = QDir(DataDir()).filePath(QStringLiteral("instance.lock"));
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(chmod(lock, 0666));
+            const QString open = home->filePath(QStringLiteral("open"));
+            QVERIFY(QDir().mkpath(open) && chmod(open, 0777));
+            const QString socket = QDir(open).filePath(QStringLiteral("socket"));
+            QProcess *stranger = nobody(QStringLiteral("import fcntl, os, socket, sys\n"
+                                                       "lock = open(sys.argv[1], 'a')\n"
+                                                       "fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                                                       "s = socket.socket(socket.AF_UNIX)\n"
+                                                       "s.bind(sys.argv[2])\n"
+                                                       "s.listen(5)\n"
+                                                       "print(os.getpid(), flush=True)\n"
+                                                       "while True:\n"
+                                                       "    c, _ = s.accept()\n"
+                                                       "    c.settimeout(2)\n"
+                                                       "    try:\n"
+                                                       "        data = c.recv(4096)\n"
+                                                       "    except Exception:\n"
+                                                       "        data = b''\n"
+                                                       "    print('heard', len(data), flush=True)\n"),
+                                        {lock, socket});
+            QVERIFY(QTest::qWaitFor([&] { return stranger->canReadLine(); }, 20000));
+            const QByteArray pid = stranger->readLine().trimmed();
+            QFile address(QDir(DataDir()).filePath(QStringLiteral("instance.address")));
+            QVERIFY(address.open(QIODevice::WriteOnly));
+            address.write(pid + " listening " + QFile::encodeName(socket) + "\n");
+            address.close();
+
+            QProcess *second = Start({package}, true);
+            QByteArray said;
+            QVERIFY2(Says(second, "cannot reach the instance", &said, 40000), said.constData());
+            QTest::qWait(500);
+            const QByteArray heard = stranger->readAllStandardOutput();
+            QVERIFY2(heard.isEmpty() || heard == "heard 0\n", heard.constData());
+            QCOMPARE(stranger->state(), QProcess::Running);
+            second->terminate();
+            QVERIFY(Ends(second, 30000));
+        }
+    }
+
     // Asked to end by the system (the session ends, `kill`): it ends as when its window is
     // closed, and the next start takes the library at once.
     void terminatedEndsAsClosed()
