@@ -376,10 +376,13 @@ Instance::Outcome Instance::Claim(const QString &package)
             break;
         QThread::msleep(100);
     }
-    // Proven stuck: the process that holds the library is the one listening, and it heard
-    // the request without answering.
+    // Proven stuck: the process that holds the library is the one listening, it heard the
+    // request without answering, and it still says it listens (one that began to end
+    // meanwhile closes its socket and says so).
     const pid_t holder = Holder();
-    if (silent > 0 && silent == holder && silent != ::getpid()) {
+    const Address address = ReadAddress(addressPath);
+    if (silent > 0 && silent == holder && silent != ::getpid() && address.pid == holder &&
+        address.state == StateListening) {
         if (EndHolder(holder)) {
             Listen();
             return Primary;

@@ -108,7 +108,7 @@ int Main(int argc, char *argv[], const char *sampleCourse)
         return code;
     }
     // Asked to end (the session ends, `kill`), the program ends as when its window is closed.
-    auto *ending = new Termination(app);
+    auto *ending = new Termination;
     QTranslator *translator = Prepare();
     Opener opener;
     app->installEventFilter(&opener);
@@ -129,6 +129,7 @@ int Main(int argc, char *argv[], const char *sampleCourse)
     const int code = app->exec();
     app->removeEventFilter(&opener);
     delete win;
+    delete ending;
     delete instance;
     delete translator;
     delete app;

@@ -373,6 +373,36 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
     }
 
+    // A holder that says it is ending (a restart after a reset: the new start comes while the
+    // old one still saves) is waited for, longer than one that does not answer, and not ended.
+    void endingHolderAwaited()
+    {
+        QVERIFY(QDir().mkpath(DataDir()));
+        players.push_back(std::make_unique<QProcess>());
+        QProcess *old = players.back().get();
+        old->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        old->start(QStringLiteral("python3"), {"-c",
+                                               "import fcntl, os, sys, time\n"
+                                               "f = open(sys.argv[1], 'a')\n"
+                                               "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                                               "with open(sys.argv[2], 'w') as a:\n"
+                                               "    a.write('%d ending\\n' % os.getpid())\n"
+                                               "print('ending', flush=True)\n"
+                                               "time.sleep(12)\n",
+                                               QDir(DataDir()).filePath(QStringLiteral("instance.lock")),
+                                               QDir(DataDir()).filePath(QStringLiteral("instance.address"))});
+        QVERIFY(QTest::qWaitFor([&] { return old->canReadLine(); }, 20000));
+        QElapsedTimer clock;
+        clock.start();
+        QProcess *next = Start({Package()});
+        QVERIFY(old->waitForFinished(30000));
+        QCOMPARE(old->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(old->exitCode(), 0);
+        QVERIFY(clock.elapsed() > 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Courses(), 1, 30000);
+        QCOMPARE(next->state(), QProcess::Running);
+    }
+
     // Another user is neither heard nor told anything, at either end of the socket, even when
     // the folders' permissions let it through (as a mistake, or root, could). Acting as
     // another user needs root.
