@@ -1,6 +1,8 @@
 #include "app/Main.h"
 
 #include "app/Instance.h"
+#include "app/Termination.h"
+#include "app/WDialog.h"
 #include "app/Win.h"
 #include "platform/Memory.h"
 
@@ -10,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFileOpenEvent>
 #include <QIcon>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdlib>
@@ -47,6 +50,26 @@ public:
     }
 };
 
+// The library is held by a process this start cannot reach: say so (and which package was not
+// handed over) until the learner closes the message. The start's exit code.
+int Unreachable(QApplication *app, const QString &package)
+{
+    QTranslator *translator = Prepare();
+    Termination ending;
+    QPointer<WDialog> message = new WDialog(nullptr);
+    QObject::connect(message, &QObject::destroyed, app, &QCoreApplication::quit);
+    QObject::connect(&ending, &Termination::Requested, app, &QCoreApplication::quit);
+    message->Button(QCoreApplication::translate("WDialog", "Close"))
+        ->Message(Instance::Unreachable().toHtmlEscaped() +
+                  (package.isEmpty() ? QString()
+                                     : QStringLiteral("<br><span dir='ltr'>") + package.toHtmlEscaped() +
+                                           QStringLiteral("</span>")));
+    app->exec();
+    delete message;
+    delete translator;
+    return 1;
+}
+
 // A later start asked for the window: bring it back from the task bar and to the front.
 void Front(Win *win)
 {
@@ -75,17 +98,23 @@ int Main(int argc, char *argv[], const char *sampleCourse)
     auto *instance = new Instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     const Instance::Outcome outcome = instance->Claim(package);
     if (outcome != Instance::Primary) {
+        int code = 0;
         if (outcome == Instance::HandedOver)
             qInfo("OsmiraPlayer is already running on this library; the request went to it.");
+        else
+            code = Unreachable(app, package);
         delete instance;
         delete app;
-        return outcome == Instance::HandedOver ? 0 : 1;
+        return code;
     }
+    // Asked to end (the session ends, `kill`), the program ends as when its window is closed.
+    auto *ending = new Termination;
     QTranslator *translator = Prepare();
     Opener opener;
     app->installEventFilter(&opener);
     Win::SampleCourse = QString::fromUtf8(sampleCourse);
     auto *win = new Win;
+    ending->Closes(win);
     QObject::connect(instance, &Instance::Requested, win, [win](const QString &path) {
         Front(win);
         if (!path.isEmpty())
@@ -100,6 +129,7 @@ int Main(int argc, char *argv[], const char *sampleCourse)
     const int code = app->exec();
     app->removeEventFilter(&opener);
     delete win;
+    delete ending;
     delete instance;
     delete translator;
     delete app;

@@ -75,7 +75,8 @@ public:
     // Adds the course package in `folder` to the library, asking before it replaces a course
     // already there; a bad package is explained and adds nothing.
     // A package file is unpacked into the library's own folder for the course, on a thread of
-    // its own with its progress shown (AddPackage); true there means the work has started.
+    // its own with its progress shown (AddPackage), one package at a time; true there means
+    // the work has started, or will once the packages before it are done.
     bool AddCourse(const QString &folder);
     bool AddPackage(const QString &file);
 
@@ -207,6 +208,9 @@ private:
     double passageFrom = -1, passageTo = -1; // the passage being repeated, seconds
     int keptPosition = -1; // the position Keep last stored
     QElapsedTimer keptAt;
+
+    // Packages that came while another was being added, in order (AddPackage).
+    QStringList packagesWaiting;
 
     // --- notes
     QPointer<WNoteEdit> noteEdit;

@@ -90,10 +90,20 @@ bool Win::StoreCourse(const CoursePackage &package, const QString &path)
 
 bool Win::AddPackage(const QString &file)
 {
-    if (findChild<PackageImport *>()) // one at a time: both could be unpacking the same course
-        return false;
+    // One at a time, as both could be unpacking the same course: a package that comes while
+    // another is unpacked, or its question is open (a later start hands one over), follows it.
+    if (findChild<PackageImport *>()) {
+        packagesWaiting.append(file);
+        return true;
+    }
     Library::Sweep();
     auto *import = new PackageImport(file, this);
+    connect(import, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!packagesWaiting.isEmpty() && !findChild<PackageImport *>())
+                AddPackage(packagesWaiting.takeFirst());
+        });
+    });
     auto *view = new WUnpack(this);
     connect(import, &PackageImport::Progress, view, &WUnpack::Progress);
     connect(view, &WUnpack::Cancelled, import, &PackageImport::Cancel, Qt::DirectConnection);

@@ -195,6 +195,13 @@
     </message>
 </context>
 <context>
+    <name>Instance</name>
+    <message>
+        <source>Instance Unreachable.</source>
+        <translation>برنامه هم‌اکنون روی همین کتابخانه باز است، اما به این درخواست پاسخ نمی‌دهد. از پنجره باز برنامه استفاده کنید، یا آن را ببندید و دوباره امتحان کنید.</translation>
+    </message>
+</context>
+<context>
     <name>WHead</name>
     <message>
         <source>Always on Top</source>

@@ -16,12 +16,14 @@
 //       silent: the notes of no sound so far, in this process).
 //   fault_child session <endpoint template> <lid hex> <cid hex>
 //       opens the course in the main window and plays its first item: a stand-in engine
-//       reports one second of the item every 200 ms and prints "at <second>" each time.
+//       reports one second of the item every 200 ms and prints "at <second>" each time. Asked
+//       to end (SIGTERM), it closes its window as the program does.
 //
 // It prints "ready" once its work is under way.
 #include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
+#include "app/Termination.h"
 #include "app/Win.h"
 #include "course/SCourse.h"
 #include "course/WSide.h"
@@ -200,6 +202,7 @@ int Session(const QStringList &args)
     Configs::Restart = [] {};
     auto *decoder = new Test::FakeDecoder;
     auto *win = new Win(decoder);
+    (new Termination(win))->Closes(win);
     win->Course(QByteArray::fromHex(args.value(1).toLatin1()), QByteArray::fromHex(args.value(2).toLatin1()));
     QTimer poll;
     int second = -1;

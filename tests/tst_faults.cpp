@@ -575,6 +575,80 @@ private slots:
         QCOMPARE(viewing().size(), 1);
     }
 
+    // Asked to end while a lesson plays (the session ends, `kill`): the process ends as when its
+    // window is closed, keeping the position to the last second and the spans watched since the
+    // start for the server, which the next start sends once.
+    void terminatedWhilePlaying()
+    {
+        const QByteArray lid = QByteArray::fromHex("0a1b"), cid = QByteArray::fromHex("ff00");
+        const QByteArray token = "T0KEN", lesson = QByteArray::fromHex("bbbbbbbbbbbbbbbbbbbbbbb1");
+        Answer([](const Request &request) { return Response(request.method == "GET" ? 404 : 200); });
+        const QString api = server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded);
+        CourseServer::SetApi(api);
+        Launch();
+        QSqlQuery q;
+        q.prepare("INSERT INTO courses (lid, cid, data, info, path, sync) VALUES (?, ?, ?, ?, ?, 0)");
+        q.addBindValue(lid);
+        q.addBindValue(cid);
+        q.addBindValue(QByteArray(R"([{"_id":"bbbbbbbbbbbbbbbbbbbbbbb1","type":"vid","stat":1,"name":"Lesson",)"
+                                  R"("time":60000,"size":[1000,0],"cdn":[1,0]}])"));
+        q.addBindValue(QStringLiteral(R"({"name":"Course"})"));
+        q.addBindValue(sandbox->Path("course"));
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO course_extras (lid, cid, token) VALUES (?, ?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue(cid);
+        q.addBindValue(token);
+        QVERIFY(q.exec());
+        Quit();
+
+        std::unique_ptr<QProcess> child(Child({"session", api, QString::fromLatin1(lid.toHex()), QString::fromLatin1(cid.toHex())}));
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += child->readAllStandardOutput();
+            return said.contains("at 23\n");
+        }, 30000));
+        child->terminate();
+        QVERIFY(child->waitForFinished(20000));
+        said += child->readAllStandardOutput();
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 0);
+        const QList<QByteArray> lines = said.trimmed().split('\n');
+        const int last = lines.last().mid(3).toInt();
+        QVERIFY2(lines.last().startsWith("at ") && last >= 23, lines.last().constData());
+
+        int position = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "look");
+            db.setDatabaseName(sandbox->Path("dv5.db"));
+            QVERIFY(db.open());
+            QSqlQuery kept(db);
+            kept.prepare("SELECT num FROM metas WHERE id = ? AND key = 0");
+            kept.addBindValue(lesson);
+            QVERIFY(kept.exec() && kept.next());
+            position = kept.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase("look");
+        // The last second the window heard of, not the last one kept on the way.
+        QVERIFY2(position >= last - 1 && position <= last, qPrintable(QString::number(position)));
+
+        const auto viewing = [this] {
+            QList<QByteArray> records;
+            for (const QByteArray &body : Posted())
+                if (body.startsWith(char(110)))
+                    records << body;
+            return records;
+        };
+        const QByteArray record = QByteArray::fromHex("6e02") + token + lid + cid + lesson +
+                                  QByteArray::fromHex("0000") + Win::Num2Buf(qint32(qRound(position / 5.0))).right(2);
+        server->Clear();
+        Launch();
+        QTRY_COMPARE(viewing().size(), 1);
+        QCOMPARE(viewing()[0].toHex(), record.toHex());
+        QTRY_COMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM uploads")), 0);
+        Quit();
+    }
+
     // --- the database
 
     // A database file that another connection holds locked, that was cut short, or whose

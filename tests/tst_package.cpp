@@ -450,6 +450,43 @@ private slots:
         QTRY_VERIFY(!win->findChild<PackageImport *>());
     }
 
+    // A package that comes while another is being unpacked, or while the question about a
+    // course already there is open (a later start hands it over), waits its turn and is added
+    // after that one.
+    void packageWaitsItsTurn_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("while unpacking") << false;
+        QTest::newRow("while a question is open") << true;
+    }
+
+    void packageWaitsItsTurn()
+    {
+        QFETCH(bool, question);
+        const QString other = QStringLiteral("ffeeddccbbaa998877665544");
+        const QString first = work->filePath("first.zip"), second = work->filePath("second.zip");
+        QVERIFY(Run("zip", {"-q", "-r", first, "."}, Folder("first", Json(Items()))));
+        QVERIFY(Run("zip", {"-q", "-r", second, "."}, Folder("second", Json(Items(), other))));
+        if (question) {
+            QCOMPARE(Import(first), int(PackageImport::None));
+            QTRY_COMPARE(Rows(), 1);
+            QCOMPARE(Import(first), int(PackageImport::None));
+            QTRY_VERIFY(Dialog());
+        } else {
+            QVERIFY(win->AddCourse(first));
+        }
+        QVERIFY(win->AddCourse(second));
+        if (question) {
+            QTest::qWait(500);
+            QCOMPARE(Rows(), 1); // nothing moves behind the question
+            Dialog()->findChildren<QPushButton *>()[0]->click(); // "Cancel"
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Rows(), 2, 60000);
+        QTRY_VERIFY(!win->findChild<PackageImport *>());
+        QCOMPARE(QDir(Library::Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{CidHex, other}));
+    }
+
     void replaceKeepsUnchangedMedia()
     {
         const QString v1 = Folder("v1", Json(Items()));
