@@ -152,6 +152,8 @@ private slots:
     // read-only relocations bound at start, fortified libc calls.
     void hardening()
     {
+        if (!OSMIRA_HARDENED)
+            QSKIP("a build for the sanitizers (or without dpkg-buildflags) is not hardened as Debian's");
         bool ok = false;
         const QString report = Report(QStringLiteral("hardening-check"), {"--verbose", root + "/usr/bin/OsmiraPlayer"}, &ok);
         QVERIFY2(ok, qPrintable(report));
