@@ -10,7 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
   ffmpeg python3 openssl xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
   libarchive-dev libarchive-tools zip unzip
-  desktop-file-utils appstream shared-mime-info dpkg-dev file
+  desktop-file-utils appstream shared-mime-info dpkg-dev file lintian devscripts
 )
 
 install_packages() {

@@ -9,9 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// The Debian package as a learner gets it: made by CPack from this build, unpacked into a
-// temporary root, its desktop files checked by the desktop's own validators, and the
-// installed program started until its window is on the screen.
+// The Debian package as a learner gets it: made by CPack from this build, checked by lintian
+// as Debian checks its own, unpacked into a temporary root, its desktop files checked by the
+// desktop's own validators, and the installed program started until its window is on the
+// screen.
 class TstInstall : public QObject
 {
     Q_OBJECT
@@ -19,7 +20,7 @@ class TstInstall : public QObject
     QTemporaryDir work;
     QString deb;
     QString root;
-    const QString id = QStringLiteral("example.osmira.OsmiraPlayer");
+    const QString id = QStringLiteral("org.osmiraplayer.OsmiraPlayer");
 
     // Runs a command; its standard output, or a failure naming the command and its errors.
     static QByteArray Run(const QString &program, const QStringList &arguments, bool *ok,
@@ -35,6 +36,16 @@ class TstInstall : public QObject
         if (!*ok)
             qWarning().noquote() << program << arguments.join(' ') << "failed:" << out << p.readAllStandardError();
         return out;
+    }
+
+    // A checker's whole report, both channels; `ok` says whether it ran to its end.
+    static QString Report(const QString &program, const QStringList &arguments, bool *ok)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, arguments);
+        *ok = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit;
+        return QString::fromUtf8(p.readAll());
     }
 
     QString Share(const QString &path) const { return root + QStringLiteral("/usr/share/") + path; }
@@ -59,7 +70,8 @@ class TstInstall : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char *tool : {"cpack", "dpkg-deb", "desktop-file-validate", "appstreamcli", "update-mime-database"})
+        for (const char *tool : {"cpack", "dpkg-deb", "desktop-file-validate", "appstreamcli", "update-mime-database",
+                                 "lintian", "hardening-check", "gzip"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QFAIL(qPrintable(QStringLiteral("%1 is missing (scripts/common.sh installs it)").arg(QLatin1String(tool))));
         bool ok = false;
@@ -90,6 +102,9 @@ private slots:
             "/usr/share/metainfo/" + id + ".metainfo.xml",
             "/usr/share/mime/packages/" + id + ".xml",
             "/usr/share/icons/hicolor/scalable/apps/" + id + ".svg",
+            "/usr/share/doc/osmiraplayer/copyright",
+            "/usr/share/doc/osmiraplayer/changelog.gz",
+            "/usr/share/man/man1/OsmiraPlayer.1.gz",
         };
         for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
             expected.append(QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/").arg(size) + id + ".png");
@@ -113,15 +128,134 @@ private slots:
                                     "libqt5multimedia5-plugins", "libc6"})
             QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QLatin1String(package)))),
                      qPrintable(depends));
+        // HTTPS needs the system's certificate authorities, the help links xdg-open; a minimal
+        // system has neither.
+        const QString recommends = QString::fromUtf8(Run(QStringLiteral("dpkg-deb"), {"-f", deb, "Recommends"}, &ok)).trimmed();
+        QVERIFY(ok);
+        QCOMPARE(recommends, QStringLiteral("ca-certificates, xdg-utils"));
     }
 
+    // Debian's own checker: no error and no warning (the information and pedantic levels are
+    // printed for the record only).
+    void lintian()
+    {
+        bool ok = false;
+        const QString report = Report(QStringLiteral("lintian"),
+                                      {"--fail-on", "none", "--display-info", "--pedantic", "--tag-display-limit", "0", deb}, &ok);
+        QVERIFY2(ok, qPrintable(report));
+        qInfo().noquote() << report.trimmed();
+        const QStringList faults = report.split('\n').filter(QRegularExpression(QStringLiteral("^[EW]: ")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The program is built with Debian's hardening: position independent, stack protector,
+    // read-only relocations bound at start, fortified libc calls.
+    void hardening()
+    {
+        if (!OSMIRA_HARDENED)
+            QSKIP("a build for the sanitizers (or without dpkg-buildflags) is not hardened as Debian's");
+        bool ok = false;
+        const QString report = Report(QStringLiteral("hardening-check"), {"--verbose", root + "/usr/bin/OsmiraPlayer"}, &ok);
+        QVERIFY2(ok, qPrintable(report));
+        auto feature = [&](const QString &name) {
+            const QRegularExpressionMatch m = QRegularExpression("^ " + QRegularExpression::escape(name) + ": (.*)$",
+                                                                 QRegularExpression::MultilineOption).match(report);
+            return m.hasMatch() ? m.captured(1) : QStringLiteral("(not reported)");
+        };
+        for (const char *name : {"Position Independent Executable", "Stack protected", "Read-only relocations", "Immediate binding"})
+            QVERIFY2(feature(QLatin1String(name)).startsWith("yes"), qPrintable(report));
+        // A fortified build calls the checking variant wherever the compiler knows a buffer's
+        // size. Where it knows none, only the plain calls remain, and for memcpy, memset and
+        // memmove that is the rule, not a sign (lintian leaves them out for this reason); any
+        // other plain call of a function that has a checking variant means no fortification.
+        const QString fortify = feature(QStringLiteral("Fortify Source functions"));
+        if (!fortify.startsWith("yes") && !fortify.startsWith("unknown")) {
+            QVERIFY2(fortify.startsWith("no, only unprotected functions found"), qPrintable(report));
+            const QRegularExpression plain(QStringLiteral("^\\s+unprotected: (\\S+)$"), QRegularExpression::MultilineOption);
+            for (auto it = plain.globalMatch(report); it.hasNext();)
+                QVERIFY2(QRegularExpression(QStringLiteral("^w?mem(cpy|set|move)$")).match(it.next().captured(1)).hasMatch(),
+                         qPrintable(report));
+        }
+    }
+
+    // The change log starts at the package's own version, so that a new version without its
+    // entry is caught; the manual page is that version's too.
+    void documents()
+    {
+        bool ok = false;
+        const QString version = QString::fromUtf8(Run(QStringLiteral("dpkg-deb"), {"-f", deb, "Version"}, &ok)).trimmed();
+        QVERIFY(ok);
+        QCOMPARE(version, QStringLiteral(OSMIRA_VERSION));
+        const QString changelog = QString::fromUtf8(Run(QStringLiteral("gzip"), {"-dc", Share("doc/osmiraplayer/changelog.gz")}, &ok));
+        QVERIFY(ok);
+        QCOMPARE(changelog.section('\n', 0, 0), QStringLiteral("osmiraplayer (%1) unstable; urgency=medium").arg(version));
+        const QString manual = QString::fromUtf8(Run(QStringLiteral("gzip"), {"-dc", Share("man/man1/OsmiraPlayer.1.gz")}, &ok));
+        QVERIFY(ok);
+        QVERIFY2(manual.contains(QStringLiteral("\n.TH OSMIRAPLAYER 1 ")) && manual.contains("\"OsmiraPlayer " + version + '"'),
+                 qPrintable(manual.left(300)));
+    }
+
+    // Every upstream licence kept beside a third-party resource in the source is in the
+    // package's copyright file, word for word, under a paragraph for that resource's folder.
+    void copyright()
+    {
+        QFile file(Share("doc/osmiraplayer/copyright"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString copyright = QString::fromUtf8(file.readAll());
+        // The file's own layout aside (continuation lines, " ." for an empty line), only words.
+        auto words = [](QString text) {
+            text.replace(QRegularExpression(QStringLiteral("(^|\n) \\.(?=\n|$)")), QStringLiteral("\n"));
+            return text.simplified();
+        };
+        const QString all = words(copyright);
+        int licences = 0;
+        for (const QString &top : {QStringLiteral("resources"), QStringLiteral("tools")}) {
+            QDirIterator it(QStringLiteral(OSMIRA_SOURCE_DIR "/") + top, {"LICENSE*", "LICENCE*", "COPYING*", "OFL*"},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile licence(it.next());
+                QVERIFY(licence.open(QIODevice::ReadOnly | QIODevice::Text));
+                // Its copyright notices are said in the Copyright field.
+                const QString text = QString::fromUtf8(licence.readAll())
+                                         .remove(QRegularExpression(QStringLiteral("^Copyright [^\n]*\n"),
+                                                                    QRegularExpression::MultilineOption));
+                QVERIFY2(all.contains(words(text)), qPrintable(it.filePath()));
+                const QString folder = QFileInfo(it.filePath()).dir().path().mid(int(strlen(OSMIRA_SOURCE_DIR)) + 1);
+                QVERIFY2(copyright.contains("\nFiles: " + folder + "/*\n"), qPrintable(folder));
+                ++licences;
+            }
+        }
+        QVERIFY(licences >= 2); // the fonts' and the icons'
+        QVERIFY(copyright.startsWith(QStringLiteral("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+        QVERIFY(copyright.contains(QStringLiteral("\nFiles: *\nCopyright: ")));
+    }
+
+    // Not a hint from either validator: two main categories or an id that is no reverse
+    // domain name pass their exit status but are reported.
     void validators()
     {
         bool ok = false;
-        Run(QStringLiteral("desktop-file-validate"), {Share("applications/" + id + ".desktop")}, &ok);
-        QVERIFY(ok);
-        Run(QStringLiteral("appstreamcli"), {"validate", "--no-net", Share("metainfo/" + id + ".metainfo.xml")}, &ok);
-        QVERIFY(ok);
+        QString report = Report(QStringLiteral("desktop-file-validate"), {Share("applications/" + id + ".desktop")}, &ok);
+        QVERIFY2(ok && report.trimmed().isEmpty(), qPrintable(report));
+        report = Report(QStringLiteral("appstreamcli"), {"validate", "--no-net", Share("metainfo/" + id + ".metainfo.xml")}, &ok);
+        QVERIFY2(ok && report.contains(QStringLiteral("Validation was successful")), qPrintable(report));
+        QVERIFY2(!report.contains(QRegularExpression(QStringLiteral("^[EWI]: "), QRegularExpression::MultilineOption)),
+                 qPrintable(report));
+    }
+
+    // One application id names every file the desktop finds the program by.
+    void applicationId()
+    {
+        QFile desktop(Share("applications/" + id + ".desktop"));
+        QVERIFY(desktop.open(QIODevice::ReadOnly));
+        const QString entry = QString::fromUtf8(desktop.readAll());
+        QVERIFY(entry.contains("\nIcon=" + id + '\n'));
+        QVERIFY(entry.contains(QStringLiteral("\nCategories=Education;\n")));
+        QFile metainfo(Share("metainfo/" + id + ".metainfo.xml"));
+        QVERIFY(metainfo.open(QIODevice::ReadOnly));
+        const QString component = QString::fromUtf8(metainfo.readAll());
+        QVERIFY(component.contains("<id>" + id + "</id>"));
+        QVERIFY(component.contains("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"));
     }
 
     // Course package files are known by their extension and, renamed, by their contents.

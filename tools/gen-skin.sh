@@ -15,7 +15,7 @@ rsvg-convert -w 256 -h 256 -f png -o "$out/icon.png" "$src"
 rsvg-convert -w 512 -h 512 -f png -o "$out/logo.png" "$src"
 echo "wrote $out/icon.png and $out/logo.png"
 icons="$root/desktop/icons/hicolor"
-name=example.osmira.OsmiraPlayer
+name=org.osmiraplayer.OsmiraPlayer
 for size in 16 22 24 32 48 64 128 256 512; do
     mkdir -p "$icons/${size}x${size}/apps"
     rsvg-convert -w $size -h $size -f png -o "$icons/${size}x${size}/apps/$name.png" "$src"
