@@ -14,8 +14,8 @@ draws on its screen. The two sound configurations:
   large  the null sink alone. It takes sound in blocks of the lowest latency its streams ask
          for; the player's own buffer (10240 frames, asked without latency adjustment) makes
          that about 190 ms, mpv's own request about 60 ms.
-  small  the same null sink held at 5 ms by a companion stream of silence (pacat
-         --latency-msec=5), as a low-latency device would be: clients keep the buffer they ask
+  small  the same null sink held at 5 ms blocks by a companion stream of silence (pacat
+         --latency-msec=20), as a low-latency device would be: clients keep the buffer they ask
          for, and the player's sees its free space grow every ~20 ms.
 osmira-sink-probe (the player's sound output alone, watching its free space every ms) reports
 what each configuration gives before the rows run; each row reads the sink's configured
@@ -38,14 +38,16 @@ GRAB_FPS = 60
 SETTLE = 2.0  # seconds after the first counted picture before the measured span
 MEASURE = 10.0  # seconds measured
 FILE_SECONDS = 20
-PLAY_SECONDS = 14  # media seconds each player plays: the first picture, SETTLE, MEASURE, a margin
+STARTUP = 1.5  # seconds allowed from a player's start to its first picture
+# Each player is stopped once the span can have been recorded; it is asked for more media than that.
+PLAY_SECONDS = FILE_SECONDS - 2
 SCREEN = (1280, 800)
 # name: (file size, window size)
 SIZES = {"360": ((640, 360), (640, 360)), "1080": ((1920, 1080), (1280, 720))}
 KINDS = ["plain", "frag2", "frag05", "loose"]
 PLAYERS = ["painter", "gl", "mpv"]
 SINKS = ["large", "small"]
-COMPANION_MS = 5
+COMPANION_MS = 20
 
 
 def log(message):
@@ -272,14 +274,15 @@ def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu"):
                             "-video_size", f"{w}x{h}", "-i", f"{servers.display}.0+0,0", "-frames:v", "1",
                             keep + "-window.png"], env=servers.env)
         try:
-            out, err = proc.communicate(timeout=PLAY_SECONDS * 3 + 30)
+            out, err = proc.communicate(timeout=max(0.0, started + STARTUP + SETTLE + MEASURE + 0.3 - time.monotonic()))
         except subprocess.TimeoutExpired:
-            proc.kill()
+            stop(proc)
             out, err = proc.communicate()
         wall = time.monotonic() - started
         stop(grab, signal.SIGINT)
         grab_err = grab.stderr.read().decode(errors="replace").strip()
-        if proc.returncode != 0:
+        # Stopped at the end of the span: ours by SIGTERM, mpv then quits with 4.
+        if proc.returncode not in (0, -signal.SIGTERM, 4 if player == "mpv" else 0):
             return {"error": f"{player} exited {proc.returncode}: {err.strip()[-300:]}"}
         if not os.path.exists(recording):
             return {"error": f"no recording: {grab_err[-300:]}"}
@@ -292,9 +295,6 @@ def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu"):
     result = measure(frames)
     result["sink_block_ms"] = latency
     result["wall_s"] = wall
-    if player != "mpv":
-        kv = keyvalues(out)
-        result["pictures_dropped"] = kv.get("pictures_dropped")
     return result
 
 
@@ -329,6 +329,7 @@ def main():
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
 
+    load_before = os.getloadavg()[0]
     servers = Servers()
     rows = []
     probes = {}
@@ -339,9 +340,13 @@ def main():
                                    env=servers.env, capture_output=True, text=True)
             probes[sink] = keyvalues(probe.stdout)
             log(f"sink {sink}: {probe.stdout.strip()}".replace("\n", ", "))
-            for size in sizes:
-                window = SIZES[size][1]
-                for kind in kinds:
+        # The two sinks' rows of a file side by side in time, so that the machine's load
+        # changes between them as little as it can.
+        for size in sizes:
+            window = SIZES[size][1]
+            for kind in kinds:
+                for sink in sinks:
+                    servers.small_blocks(sink == "small")
                     for player in players:
                         label = f"{size}-{kind}-{sink}-{player}"
                         log(f"row {label}")
@@ -355,7 +360,8 @@ def main():
 
     print()
     print(f"Screen: the window's counter band recorded at {GRAB_FPS} fps (x11grab), {MEASURE:.0f} s from "
-          f"{SETTLE:.0f} s after the first picture; files of {FPS} fps. Sound: PulseAudio null sink.")
+          f"{SETTLE:.0f} s after the first picture; files of {FPS} fps. Sound: PulseAudio null sink. "
+          f"1-minute load {load_before:.1f} before, {os.getloadavg()[0]:.1f} after.")
     for sink in sinks:
         p = probes.get(sink, {})
         print(f"- sink {sink}: the player's sound output alone sees its free space grow by "
