@@ -38,7 +38,7 @@ GRAB_FPS = 60
 SETTLE = 2.0  # seconds after the first counted picture before the measured span
 MEASURE = 10.0  # seconds measured
 FILE_SECONDS = 20
-STARTUP = 1.5  # seconds allowed from a player's start to its first picture
+STARTUP = 2.5  # seconds allowed from a player's start to its first picture (a busy machine takes 1.5)
 # Each player is stopped once the span can have been recorded; it is asked for more media than that.
 PLAY_SECONDS = FILE_SECONDS - 2
 SCREEN = (1280, 800)
@@ -239,7 +239,8 @@ def measure(frames):
         "unreadable": len(span) - len(seen),
         "grab_fps": len(span) / MEASURE,
         "grab_gap_max_ms": max(gaps) * 1000 if gaps else None,
-        "covered_s": seen[-1][0] - start,
+        # A player stopped before the span's end leaves its window black at the end of it.
+        "short": seen[-1][0] < end - 0.1,
     }
 
 
@@ -369,7 +370,7 @@ def main():
               f"(buffer {fmt(p.get('buffer_ms'))} ms)")
     print()
     print("| file | kind | sink | player | distinct pictures/s | longest hold (ms) | median hold (ms) | backward steps "
-          "| largest jump (pictures) | unreadable grabs | grabbed fps | sink block (ms) |")
+          "| largest jump (pictures) | unreadable grabs | grabs/s, longest gap (ms) | sink block (ms) |")
     print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     names = {"painter": "ours, painter", "gl": "ours, OpenGL", "mpv": "mpv"}
     for size, kind, sink, player, r in rows:
@@ -378,10 +379,10 @@ def main():
         if "error" in r:
             print(f"| {file} | {kind} | {sink} | {names[player]} | {r['error'][:60]} |||||||")
             continue
-        short = " (short)" if r["covered_s"] < MEASURE - 0.2 else ""
+        short = " (short)" if r["short"] else ""
         print(f"| {file} | {kind} | {sink} | {names[player]} | {fmt(r['distinct_per_s'])}{short} | "
               f"{fmt(r['longest_hold_ms'], 0)} | {fmt(r['median_hold_ms'], 0)} | {r['backward']} | {r['largest_jump']} | "
-              f"{r['unreadable']} | {fmt(r['grab_fps'])} | {fmt(r['sink_block_ms'], 0)} |")
+              f"{r['unreadable']} | {fmt(r['grab_fps'])}, {fmt(r['grab_gap_max_ms'], 0)} | {fmt(r['sink_block_ms'], 0)} |")
     return 0 if all("error" not in r for *_, r in rows) else 1
 
 
