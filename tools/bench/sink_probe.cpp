@@ -70,7 +70,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "osmira-sink-probe: no sound device (%d)\n", int(output.error()));
         return 1;
     }
-    const double bytesPerMs = format.bytesForDuration(1000) ;
+    const double bytesPerMs = format.bytesForDuration(1000);
     const QByteArray silence(output.bufferSize(), '\0');
 
     // The first second fills the buffer and lets the device start; only the steady state
