@@ -2,13 +2,16 @@
 // one "key value" per line.
 //
 //   osmira-bench FILE [--seconds S] [--rate R] [--size WxH] [--gl] [--seeks N] [--progressive]
-//                [--seek-drops] [--repeats N]
+//                [--seek-drops] [--repeats N] [--window]
 //   osmira-bench --serve FILE     the content host of --progressive (started by it)
 //
 // Painter path (default): the engine scales and converts pictures to rgb32 at the target size
 // and the receiver releases them, as the painter surface would after drawing. With --gl the
 // pictures keep their size and format and are uploaded by the OpenGL surface in a window of
 // the target size. Sound goes to the default device (a PulseAudio null sink on test machines).
+// With --window either surface (MVideoC for the painter path, MVideoG with --gl) is shown in a
+// frameless top-level window of the target size at the screen's top-left corner and gets every
+// Paint, as the player view hands them on, so that a screen recording sees what a learner sees.
 //
 // Processor time is counted from Start until the decoder has reported position S (media
 // seconds), so the sound still queued in the device then (the null sink holds about 2 s) is
@@ -20,6 +23,7 @@
 #include "player/Downloader.h"
 #include "player/Player.h"
 #include "platform/Memory.h"
+#include "view/MVideoC.h"
 #include "view/MVideoG.h"
 
 #include <QApplication>
@@ -183,6 +187,9 @@ MediaInfo Probe(const QString &path)
     // What the container's header says is enough here (the benchmark's files are MP4). No
     // stream is decoded: memory the decoder had used would be at hand for the engine's start.
     info.duration = context->duration == AV_NOPTS_VALUE ? 0 : double(context->duration) / AV_TIME_BASE;
+    // A fragmented file's header has no duration: only then are the streams looked into.
+    if (info.duration <= 0 && avformat_find_stream_info(context, nullptr) >= 0 && context->duration != AV_NOPTS_VALUE)
+        info.duration = double(context->duration) / AV_TIME_BASE;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream *s = context->streams[i];
         if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
@@ -260,6 +267,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("seek-drops"), QStringLiteral("after playing, seeks once and counts the pictures dropped in the next 3 s")});
     parser.addOption({QStringLiteral("repeats"), QStringLiteral("after playing, repeats a 1-second passage N times"),
                       QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("window"), QStringLiteral("show the pictures in a window of the target size at the screen's top-left corner")});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -274,6 +282,7 @@ int main(int argc, char **argv)
     const bool progressive = parser.isSet(QStringLiteral("progressive"));
     const bool seekDrops = parser.isSet(QStringLiteral("seek-drops"));
     const int repeats = parser.value(QStringLiteral("repeats")).toInt();
+    const bool windowed = parser.isSet(QStringLiteral("window"));
     if (!QFileInfo(source).isFile() || seconds <= 0 || rate <= 0 || !size.isValid()) {
         std::fprintf(stderr, "osmira-bench: bad arguments\n");
         return 2;
@@ -331,8 +340,23 @@ int main(int argc, char **argv)
     const clockid_t decoderClock = decoder.ThreadClock();
 
     std::unique_ptr<QWidget> window;
-    MVideoG *surface = nullptr;
-    if (gl) {
+    MVideo *surface = nullptr;
+    if (windowed) {
+        window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        window->setFixedSize(size);
+        window->move(0, 0);
+        QPalette black = window->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        window->setPalette(black);
+        window->setAutoFillBackground(true);
+        if (gl)
+            surface = new MVideoG(window.get());
+        else
+            surface = new MVideoC(window.get());
+        surface->Size(QPoint(0, 0), size);
+        window->show();
+        Print("window", QStringLiteral("%1x%2+0+0").arg(size.width()).arg(size.height()));
+    } else if (gl) {
         window = std::make_unique<QWidget>();
         window->setFixedSize(size);
         surface = new MVideoG(window.get());
@@ -351,6 +375,14 @@ int main(int argc, char **argv)
     QObject::connect(&decoder, &Decoder::Started, &receiver, [&](WMedia *, int w, int h) {
         if (startedAt < 0)
             startedAt = clock.elapsed();
+        if (surface && windowed && w > 0 && h > 0) {
+            // Letterboxed in the window as the player view places it.
+            const int fw = qRound(double(size.height()) * w / h), fh = qRound(double(size.width()) * h / w);
+            if (size.height() < fh)
+                surface->Size(QPoint((size.width() - fw) / 2, 0), QSize(fw, size.height()));
+            else
+                surface->Size(QPoint(0, (size.height() - fh) / 2), QSize(size.width(), fh));
+        }
         if (surface)
             surface->Show(w, h);
     });
