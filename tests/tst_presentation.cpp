@@ -24,44 +24,13 @@ const QString Path = QStringLiteral(".osmira.example/6c6964/key/636964/");
 constexpr int Fps = 25;
 constexpr double Step = 1.0 / Fps;
 
-// What a surface painted: the picture's moment, the presentation clock and the time then.
+// What a surface drew: the picture's moment, the presentation clock and the time then.
 struct Painted
 {
     double time;
     double clock;
     double position; // the decoder's whole-second position, what a note takes
     qint64 at;       // ns
-};
-
-// The program's surfaces, telling when a paint of theirs has finished.
-class WatchedC : public MVideoC
-{
-public:
-    using MVideoC::MVideoC;
-    std::function<void(const AVFrame *)> done;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        MVideoC::paintEvent(event);
-        if (done && Frame())
-            done(Frame());
-    }
-};
-
-class WatchedG : public MVideoG
-{
-public:
-    using MVideoG::MVideoG;
-    std::function<void(const AVFrame *)> done;
-
-protected:
-    void paintGL() override
-    {
-        MVideoG::paintGL();
-        if (done && Frame())
-            done(Frame());
-    }
 };
 
 double Percentile(QVector<double> values, double p)
@@ -112,16 +81,15 @@ class TstPresentation : public QObject
         };
         QWidget *widget;
         if (gpu) {
-            auto *g = new WatchedG(&s->window);
-            g->done = record;
+            auto *g = new MVideoG(&s->window);
             s->surface = g;
             widget = g;
         } else {
-            auto *c = new WatchedC(&s->window);
-            c->done = record;
+            auto *c = new MVideoC(&s->window);
             s->surface = c;
             widget = c;
         }
+        s->surface->Watch(record);
         s->surface->Size(QPoint(0, 0), size);
         s->window.show();
         if (!QTest::qWaitForWindowExposed(&s->window))

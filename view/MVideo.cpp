@@ -34,6 +34,8 @@ void MVideo::Drawn()
 {
     if (handedAt < 0)
         return;
+    if (watcher)
+        watcher(frame);
     // Gently: one late paint (the window being moved) should not move every picture.
     const double took = qMin(double(Now() - handedAt) / 1e9, 0.1);
     lag += (took - lag) / 8;

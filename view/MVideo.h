@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
+
 struct AVFrame;
 struct SwsContext;
 
@@ -26,6 +28,8 @@ public:
     // How long after Paint a picture is drawn, as a running average (seconds): the engine
     // hands pictures over that much before their moment.
     double Lag() const { return lag; }
+    // Called with each picture once it is drawn: for measuring what reaches the screen.
+    void Watch(std::function<void(const AVFrame *)> drawn) { watcher = std::move(drawn); }
 
 protected:
     // Releases the current picture and keeps `next` converted to one of `formats` (ending
@@ -43,6 +47,7 @@ protected:
     int pictureHeight = 0;
 
 private:
+    std::function<void(const AVFrame *)> watcher;
     qint64 handedAt = -1; // ns, of the picture not yet drawn
     double lag = 0;
     SwsContext *scaler = nullptr; // kept between pictures for the rare converted stream

@@ -156,6 +156,41 @@ double Percentile(QList<double> values, double p)
     return values[i];
 }
 
+// What the surface drew from the second media second to `media`: pictures per media second,
+// lateness at the surface against the presentation clock (wall ms: |clock - moment| / rate),
+// the longest a picture stayed up, and the offset of picture and sound (media ms, signed mean
+// and worst).
+template <class Drawn>
+void PrintDrawn(const QList<Drawn> &all, double rate, double media)
+{
+    QList<double> late;
+    double hold = 0, sum = 0, worst = 0;
+    const Drawn *previous = nullptr;
+    int count = 0;
+    for (const Drawn &d : all) {
+        if (d.time < 1 || d.time >= media || d.clock < 0)
+            continue;
+        const double offset = (d.clock - d.time) * 1000;
+        late.append(std::abs(offset) / rate);
+        sum += offset;
+        worst = std::abs(offset) > std::abs(worst) ? offset : worst;
+        if (previous)
+            hold = qMax(hold, double(d.at - previous->at) / 1e6);
+        previous = &d;
+        ++count;
+    }
+    if (count == 0 || media <= 1)
+        return;
+    Print("drawn_per_media_s", count / (media - 1), 2);
+    Print("drawn_late_p50_ms", Percentile(late, 0.5), 1);
+    Print("drawn_late_p95_ms", Percentile(late, 0.95), 1);
+    Print("drawn_late_p99_ms", Percentile(late, 0.99), 1);
+    Print("drawn_late_worst_ms", Percentile(late, 1), 1);
+    Print("drawn_hold_max_ms", hold, 0);
+    Print("av_offset_mean_ms", sum / count, 1);
+    Print("av_offset_worst_ms", worst, 1);
+}
+
 // The decoder with the few inside views a benchmark needs.
 class BenchDecoder : public Decoder
 {
@@ -386,6 +421,20 @@ int main(int argc, char **argv)
         if (surface)
             surface->Show(w, h);
     });
+    // Every picture a surface draws: its moment, the presentation clock then (the sound the
+    // device has played) and when. The first media second is the start's own matter.
+    struct Drawn
+    {
+        double time, clock;
+        qint64 at;
+    };
+    QList<Drawn> drawn;
+    if (surface)
+        surface->Watch([&](const AVFrame *frame) {
+            const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+            if (pts != AV_NOPTS_VALUE)
+                drawn.append({double(pts) * info.pictureBase, decoder.Clock(), MonotonicNs()});
+        });
     QObject::connect(&decoder, &Decoder::Paint, &receiver, [&](AVFrame *frame) {
         if (firstPictureAt < 0)
             firstPictureAt = clock.elapsed();
@@ -394,10 +443,13 @@ int main(int argc, char **argv)
         lastPicture = pts == AV_NOPTS_VALUE ? -1 : double(pts) * info.pictureBase;
         if (lastPicture >= 0 && lastPicture < Window - 0.5 / qMax(info.fps, 1.0))
             ++shownEarly;
-        if (surface)
+        if (surface) {
             surface->Paint(frame);
-        else
+            // As the program's window does: the surface's own delay is told to the engine.
+            decoder.Lead(surface->Lag());
+        } else {
             av_frame_free(&frame);
+        }
         if (onPicture)
             onPicture(lastPicture);
     });
@@ -520,6 +572,8 @@ int main(int argc, char **argv)
     Print("started_ms", double(startedAt), 0);
     Print("first_picture_ms", double(firstPictureAt), 0);
     Print("pictures_shown", double(shown), 0);
+    Print("pictures_late", double(player->late), 0);
+    PrintDrawn(drawn, rate, media);
     if (info.fps > 0) {
         // Up to the last picture shown: later ones may still wait in the queue.
         const double decoded = qMax(lastPicture, 0.0) * info.fps + 1;
@@ -579,7 +633,17 @@ int main(int argc, char **argv)
     // timed from Jump to its first picture.
     if (repeats > 0 && !progressive && info.fps > 0 && info.duration > 25) {
         const double passage = 1;
-        // Where playback is: the seeks above leave it at least 10 s before the end.
+        // The passage starts at a key picture, as the repeat control starts it, wherever the
+        // file has them: a jump back from where playback is (the seeks above leave it at least
+        // 10 s before the end) lands on one, and the passage begins at its picture.
+        bool landed = false;
+        QObject landing;
+        QObject::connect(&decoder, &Decoder::Playing, &landing, [&](int second, bool afterSeek) {
+            landed = landed || (second >= 0 && afterSeek);
+        });
+        decoder.Jump(qMax(0, int(decoder.Clock())), Decoder::JBACK);
+        WaitFor([&] { return landed || error; }, 10000);
+        // The key picture the jump landed on.
         const double from = decoder.Moment();
         const double to = from + passage;
         QList<double> latencies;
@@ -597,11 +661,14 @@ int main(int argc, char **argv)
                                   int(repeats * (passage / rate + 2) * 1000 + 10000));
         onPicture = nullptr;
         decoder.Repeat(-1, -1);
-        if (!done)
-            std::fprintf(stderr, "osmira-bench: the passage repeated %d of %d times\n", int(latencies.size()), repeats);
         Print("repeats_done", double(latencies.size()), 0);
-        Print("repeat_median_ms", Percentile(latencies, 0.5), 1);
-        Print("repeat_p95_ms", Percentile(latencies, 0.95), 1);
+        // Figures of turns that never came would be nonsense: none then.
+        if (!done) {
+            std::fprintf(stderr, "osmira-bench: the passage repeated %d of %d times\n", int(latencies.size()), repeats);
+        } else {
+            Print("repeat_median_ms", Percentile(latencies, 0.5), 1);
+            Print("repeat_p95_ms", Percentile(latencies, 0.95), 1);
+        }
     }
 
     // One seek while playing, to a key frame, then the pictures of the next `Window` media

@@ -204,13 +204,19 @@ def read_recording(path, width, band):
     return [(float(times[i]), decode(raw[i * size:(i + 1) * size], width, band)) for i in range(count)]
 
 
-def measure(frames):
-    """The figures of the span from SETTLE after the first counted picture, MEASURE long."""
+def span_seconds(rate):
+    """Wall seconds measured at `rate`: the file plays faster than real time above 1x."""
+    return min(MEASURE, PLAY_SECONDS / rate - SETTLE - 0.5)
+
+
+def measure(frames, rate=1.0):
+    """The figures of the span from SETTLE after the first counted picture, span_seconds long."""
     counted = [(t, n) for t, n in frames if n is not None]
     if not counted:
         return {"error": "no counter seen"}
+    length = span_seconds(rate)
     start = counted[0][0] + SETTLE
-    end = start + MEASURE
+    end = start + length
     span = [(t, n) for t, n in frames if start <= t < end]
     seen = [(t, n) for t, n in span if n is not None]
     if not seen:
@@ -230,21 +236,21 @@ def measure(frames):
     grabbed = [t for t, _ in span]
     gaps = [b - a for a, b in zip(grabbed, grabbed[1:])]
     return {
-        "distinct_per_s": len({n for _, n in seen}) / MEASURE,
-        "changes_per_s": len(changes) / MEASURE,
-        "longest_hold_ms": max(holds) * 1000 if holds else MEASURE * 1000,
+        "distinct_per_s": len({n for _, n in seen}) / length,
+        "changes_per_s": len(changes) / length,
+        "longest_hold_ms": max(holds) * 1000 if holds else length * 1000,
         "median_hold_ms": statistics.median(holds) * 1000 if holds else None,
         "backward": backward,
         "largest_jump": jump,
         "unreadable": len(span) - len(seen),
-        "grab_fps": len(span) / MEASURE,
+        "grab_fps": len(span) / length,
         "grab_gap_max_ms": max(gaps) * 1000 if gaps else None,
         # A player stopped before the span's end leaves its window black at the end of it.
         "short": seen[-1][0] < end - 0.1,
     }
 
 
-def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu"):
+def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu", rate=1.0):
     w, h = window
     band = h * 2 // 15
     with tempfile.TemporaryDirectory(dir=servers.folder) as folder:
@@ -258,13 +264,14 @@ def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu"):
         if player == "mpv":
             cmd = ["mpv", "--no-config", "--really-quiet", f"--geometry={w}x{h}+0+0", "--no-border",
                    "--osc=no", "--osd-level=0", "--cursor-autohide=always", "--ao=pulse", f"--vo={mpv_vo}",
-                   f"--length={PLAY_SECONDS}", path]
+                   f"--length={PLAY_SECONDS / rate}", f"--speed={rate}", path]
             if mpv_vo == "gpu":
                 # Xvfb's OpenGL is Mesa's software renderer, which mpv refuses unless told.
                 cmd.insert(-1, "--gpu-sw")
         else:
             cmd = [os.path.join(build, "tools", "bench", "osmira-bench"), path, "--window",
-                   "--size", f"{w}x{h}", "--seconds", str(PLAY_SECONDS)] + (["--gl"] if player == "gl" else [])
+                   "--size", f"{w}x{h}", "--seconds", str(PLAY_SECONDS), "--rate", str(rate)] + (
+                       ["--gl"] if player == "gl" else [])
         started = time.monotonic()
         proc = subprocess.Popen(cmd, env=servers.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         # The sink's block size while this player plays, and a look at the whole window.
@@ -275,7 +282,8 @@ def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu"):
                             "-video_size", f"{w}x{h}", "-i", f"{servers.display}.0+0,0", "-frames:v", "1",
                             keep + "-window.png"], env=servers.env)
         try:
-            out, err = proc.communicate(timeout=max(0.0, started + STARTUP + SETTLE + MEASURE + 0.3 - time.monotonic()))
+            out, err = proc.communicate(
+                timeout=max(0.0, started + STARTUP + SETTLE + span_seconds(rate) + 0.3 - time.monotonic()))
         except subprocess.TimeoutExpired:
             stop(proc)
             out, err = proc.communicate()
@@ -293,7 +301,10 @@ def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu"):
             with open(keep + "-frames.txt", "w") as listing:
                 for t, n in frames:
                     listing.write(f"{t:.4f} {'-' if n is None else n}\n")
-    result = measure(frames)
+    result = measure(frames, rate)
+    # What the player itself saw at its surface (ours only): lateness against its clock.
+    if player != "mpv":
+        result.update({k: v for k, v in keyvalues(out).items() if k.startswith(("drawn_", "av_offset", "pictures_late"))})
     result["sink_block_ms"] = latency
     result["wall_s"] = wall
     return result
@@ -316,12 +327,14 @@ def main():
     parser.add_argument("--players", default=",".join(PLAYERS))
     parser.add_argument("--sinks", default=",".join(SINKS))
     parser.add_argument("--mpv-vo", default="gpu")
+    parser.add_argument("--rates", default="1", help="playback rates, e.g. 1,2,4")
     parser.add_argument("--keep", help="folder for each row's recording, picture list and a window picture")
     args = parser.parse_args()
     sizes = [s for s in args.sizes.split(",") if s]
     kinds = [k for k in args.kinds.split(",") if k]
     players = [p for p in args.players.split(",") if p]
     sinks = [s for s in args.sinks.split(",") if s]
+    rates = [float(r) for r in args.rates.split(",") if r]
     for names, known in ((sizes, SIZES), (kinds, KINDS), (players, PLAYERS), (sinks, SINKS)):
         for name in names:
             if name not in known:
@@ -348,14 +361,16 @@ def main():
             for kind in kinds:
                 for sink in sinks:
                     servers.small_blocks(sink == "small")
-                    for player in players:
-                        label = f"{size}-{kind}-{sink}-{player}"
-                        log(f"row {label}")
-                        keep = os.path.join(args.keep, label) if args.keep else None
-                        result = play_row(servers, args.build, media[size][kind], player, window, keep, args.mpv_vo)
-                        if "error" in result:
-                            log(f"  {result['error']}")
-                        rows.append((size, kind, sink, player, result))
+                    for rate in rates:
+                        for player in players:
+                            label = f"{size}-{kind}-{sink}-{rate:g}x-{player}"
+                            log(f"row {label}")
+                            keep = os.path.join(args.keep, label) if args.keep else None
+                            result = play_row(servers, args.build, media[size][kind], player, window, keep,
+                                              args.mpv_vo, rate)
+                            if "error" in result:
+                                log(f"  {result['error']}")
+                            rows.append((size, kind, sink, rate, player, result))
     finally:
         servers.close()
 
@@ -369,20 +384,33 @@ def main():
               f"{fmt(p.get('block_median_ms'))} ms every {fmt(p.get('gap_median_ms'))} ms "
               f"(buffer {fmt(p.get('buffer_ms'))} ms)")
     print()
-    print("| file | kind | sink | player | distinct pictures/s | longest hold (ms) | median hold (ms) | backward steps "
+    print("| file | kind | sink | rate | player | distinct pictures/s | longest hold (ms) | median hold (ms) | backward steps "
           "| largest jump (pictures) | unreadable grabs | grabs/s, longest gap (ms) | sink block (ms) |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     names = {"painter": "ours, painter", "gl": "ours, OpenGL", "mpv": "mpv"}
-    for size, kind, sink, player, r in rows:
+    for size, kind, sink, rate, player, r in rows:
         file = f"{SIZES[size][0][0]}x{SIZES[size][0][1]}" + (
             f" in {SIZES[size][1][0]}x{SIZES[size][1][1]}" if SIZES[size][0] != SIZES[size][1] else "")
         if "error" in r:
-            print(f"| {file} | {kind} | {sink} | {names[player]} | {r['error'][:60]} |||||||")
+            print(f"| {file} | {kind} | {sink} | {rate:g}x | {names[player]} | {r['error'][:60]} |||||||")
             continue
         short = " (short)" if r["short"] else ""
-        print(f"| {file} | {kind} | {sink} | {names[player]} | {fmt(r['distinct_per_s'])}{short} | "
+        print(f"| {file} | {kind} | {sink} | {rate:g}x | {names[player]} | {fmt(r['distinct_per_s'])}{short} | "
               f"{fmt(r['longest_hold_ms'], 0)} | {fmt(r['median_hold_ms'], 0)} | {r['backward']} | {r['largest_jump']} | "
               f"{r['unreadable']} | {fmt(r['grab_fps'])}, {fmt(r['grab_gap_max_ms'], 0)} | {fmt(r['sink_block_ms'], 0)} |")
+    # What our surfaces drew, against the presentation clock (the sound the device has played).
+    print()
+    print("| file | kind | sink | rate | player | drawn per media s | lateness p50 / p95 / p99 / worst (ms) "
+          "| longest hold (ms) | picture - sound mean / worst (ms) | dropped late |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for size, kind, sink, rate, player, r in rows:
+        if player == "mpv" or "error" in r or "drawn_per_media_s" not in r:
+            continue
+        file = f"{SIZES[size][0][0]}x{SIZES[size][0][1]}"
+        print(f"| {file} | {kind} | {sink} | {rate:g}x | {names[player]} | {fmt(r['drawn_per_media_s'])} | "
+              f"{fmt(r['drawn_late_p50_ms'])} / {fmt(r['drawn_late_p95_ms'])} / {fmt(r['drawn_late_p99_ms'])} / "
+              f"{fmt(r['drawn_late_worst_ms'])} | {fmt(r['drawn_hold_max_ms'], 0)} | "
+              f"{fmt(r['av_offset_mean_ms'])} / {fmt(r['av_offset_worst_ms'])} | {fmt(r.get('pictures_late'), 0)} |")
     return 0 if all("error" not in r for *_, r in rows) else 1
 
 
