@@ -156,7 +156,7 @@ WCourse::WCourse(Win *window, const QSqlRecord &row)
     grabGesture(Qt::TapAndHoldGesture);
 
     const QJsonObject info = QJsonDocument::fromJson(row.value(QStringLiteral("info")).toByteArray()).object();
-    const QString title = info.value(QLatin1String("name")).toString();
+    title = info.value(QLatin1String("name")).toString();
     const QString source = info.value(QLatin1String("desc")).toString();
     name = title.toLower();
     desc = source.toLower();
@@ -304,7 +304,7 @@ void WCourse::Menu(const QPoint &globalPosition)
                 if (row)
                     row->Done(Progress::Summaries().value(Progress::CourseKey(l, c), -1));
             })
-            ->Message(tr("Reset %1 Progress?").arg(name.toHtmlEscaped()));
+            ->Message(tr("Reset %1 Progress?").arg(title.toHtmlEscaped()));
     });
     add(tr("Delete Files"), [this] {
         const QString folder = path;

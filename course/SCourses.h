@@ -72,7 +72,8 @@ public:
 
     Win *win;
     QLabel *nameLabel;
-    QString name; // lower case: search text, tooltip and confirmations
+    QString name;  // lower case: search text, tooltip and the delete confirmations
+    QString title; // as the course has it: every other question that names the course
     QString desc; // lower case, markup included
     QString path;
     QByteArray lid, cid;

@@ -3,13 +3,13 @@
 #include "downloads/SDownloads.h"
 #include "player/ContentHost.h"
 #include "player/MediaFiles.h"
+#include "platform/FreeSpace.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStorageInfo>
 #include <QTimer>
 
 SDownloader::SDownloader(SDownloads *owner) : list(owner)
@@ -126,8 +126,9 @@ void SDownloader::Begin(const QString &localPath, const QString &where, qint64 b
         Close();
         return Report(Progress(), 2, sub);
     }
-    const QStorageInfo volume(localPath);
-    if (!volume.isValid() || volume.bytesAvailable() < 0 || volume.bytesAvailable() >= size - present) {
+    // Unknown free space (the file system cannot say) lets the transfer try; a write then tells.
+    const qint64 free = Platform::FreeBytes(localPath);
+    if (free < 0 || free >= size - present) {
         Report(Progress(), 0, 0);
         return Download(ContentHost::Format, 0, 0);
     }

@@ -55,6 +55,16 @@ QString Canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
 }
+
+// Removes a folder the library made, or only the link when something else put a link in its
+// place: emptying a folder through a link would empty whatever it leads to.
+bool RemoveFolder(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (folder.isSymLink() || !folder.isDir())
+        return QFile::remove(path);
+    return QDir(path).removeRecursively();
+}
 }
 
 QString Library::Root()
@@ -133,17 +143,17 @@ bool Library::RemoveFiles(const QString &path, const QByteArray &lid, const QByt
     if (Owned(folder, lid, cid))
         return QDir(folder).removeRecursively();
 
-    // Someone else's folder: only what the course names, never through a link.
+    // Someone else's folder: only what the course names, and only where the file really is
+    // at that place inside the folder. A link anywhere on the way ("data" itself, a sub-folder,
+    // the file) leads elsewhere, and what is there is not the course's.
     const QDir dir(folder);
     bool removed = false;
     for (const QString &name : Files(data, info)) {
-        const QFileInfo file(dir.absoluteFilePath(name));
-        if (file.isSymLink() || !file.isFile())
+        const QString place = dir.absoluteFilePath(name);
+        const QFileInfo file(place);
+        if (file.isSymLink() || !file.isFile() || file.canonicalFilePath() != place)
             continue;
-        if (QFileInfo(file.path()).canonicalFilePath() != folder &&
-            QFileInfo(file.path()).canonicalFilePath() != Canonical(dir.absoluteFilePath(QStringLiteral("data"))))
-            continue; // a picture name with sub-folders, or a "data" that is a link
-        removed |= QFile::remove(file.absoluteFilePath());
+        removed |= QFile::remove(place);
     }
     dir.rmdir(QStringLiteral("data")); // only when empty
     QDir(QFileInfo(folder).path()).rmdir(QFileInfo(folder).fileName());
@@ -167,8 +177,8 @@ bool Library::Install(const QString &unpacked, const QString &target, const QStr
     QDir root(QFileInfo(target).path());
     if (QFileInfo::exists(target)) {
         *backup = root.absoluteFilePath(Olds + QFileInfo(target).fileName());
-        if (QFileInfo::exists(*backup))
-            QDir(*backup).removeRecursively();
+        if (QFileInfo::exists(*backup) || QFileInfo(*backup).isSymLink())
+            RemoveFolder(*backup);
         if (!root.rename(QFileInfo(target).fileName(), QFileInfo(*backup).fileName())) {
             backup->clear();
             return false;
@@ -198,12 +208,16 @@ void Library::Restore(const QString &target, const QString &backup)
 
 bool Library::Discard(const QString &path)
 {
-    // Only ever inside the library's own root.
+    // Only ever inside the library's own root, and a link there is removed, not followed.
     const QString root = Canonical(Root());
-    const QString folder = Canonical(path);
-    if (root.isEmpty() || folder.isEmpty() || QFileInfo(folder).path() != root)
+    if (root.isEmpty())
         return false;
-    return QDir(folder).removeRecursively();
+    if (QFileInfo(path).isSymLink())
+        return Canonical(QFileInfo(path).path()) == root && QFile::remove(path);
+    const QString folder = Canonical(path);
+    if (folder.isEmpty() || QFileInfo(folder).path() != root)
+        return false;
+    return RemoveFolder(folder);
 }
 
 void Library::Sweep()
@@ -212,9 +226,10 @@ void Library::Sweep()
     for (const QString &name : root.entryList({Parts + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         Discard(root.absoluteFilePath(name));
     // A swap cut short between its two renames: the old course goes back in place.
+    // A link under that name was never the library's: it goes, and nothing takes its place.
     for (const QString &name : root.entryList({Olds + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString target = name.mid(Olds.size());
-        if (!QFileInfo::exists(root.absoluteFilePath(target)))
+        if (!QFileInfo(root.absoluteFilePath(name)).isSymLink() && !QFileInfo::exists(root.absoluteFilePath(target)))
             root.rename(name, target);
         else
             Discard(root.absoluteFilePath(name));

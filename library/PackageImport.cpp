@@ -1,14 +1,15 @@
 #include "library/PackageImport.h"
 
 #include "library/Library.h"
+#include "platform/FreeSpace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -73,6 +74,14 @@ QString Plain(archive_entry *entry, QString *raw)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
             return QString();
     return name;
+}
+
+// A lesson's media file: the lesson's id in lower-case hex, "L" for the small variant, ".dorv",
+// directly in the course folder.
+bool Lesson(const QString &name)
+{
+    static const QRegularExpression media(QStringLiteral("^[0-9a-f]{24}L?\\.dorv$"));
+    return media.match(name).hasMatch();
 }
 
 QString Megabytes(qint64 bytes)
@@ -270,7 +279,10 @@ PackageImport::Problem PackageImport::Check(const QString &path)
     if (packageProblem != CoursePackage::None)
         return NoCourse;
 
-    // What the course's library folder already holds unchanged is kept, not written again.
+    // The lessons the course's library folder already holds are kept, not written again: a
+    // lesson's file is named after the lesson and never changes, so the same size is the same
+    // file. Anything else (a picture, a text) may be corrected without changing its size, and
+    // is written anew.
     target = Library::Folder(package.lid, package.cid);
     const bool replacing = Library::Owned(target, package.lid, package.cid);
     qint64 needed = 0;
@@ -278,8 +290,7 @@ PackageImport::Problem PackageImport::Check(const QString &path)
         if (e.folder)
             continue;
         const QFileInfo old(QDir(target).absoluteFilePath(e.name));
-        if (replacing && e.name != CourseJson && e.name != Library::Marker && old.isFile() && !old.isSymLink() &&
-            old.size() == e.size)
+        if (replacing && Lesson(e.name) && old.isFile() && !old.isSymLink() && old.size() == e.size)
             kept.append(e.name);
         else
             needed += e.size;
@@ -287,8 +298,8 @@ PackageImport::Problem PackageImport::Check(const QString &path)
             return Fail(Hostile, e.name); // sizes that add up past 64 bits
     }
     QDir().mkpath(Library::Root());
-    QStorageInfo storage(Library::Root());
-    const qint64 free = available >= 0 ? available : storage.isValid() ? storage.bytesAvailable() : -1;
+    // Unknown only when the file system cannot say: then the writes will.
+    const qint64 free = available >= 0 ? available : Platform::FreeBytes(Library::Root());
     if (free >= 0 && needed > free)
         return Fail(NoSpace, QStringLiteral("%1 MB > %2 MB").arg(Megabytes(needed), Megabytes(free)));
     return None;
@@ -316,7 +327,9 @@ PackageImport::Problem PackageImport::Extract(const QString &folder, const QHash
     };
     progress(true);
 
-    int count = 0;
+    // Every entry of the first reading once, in any order: the count alone would let a copy of
+    // one entry stand in for another.
+    QSet<QString> met;
     archive_entry *entry = nullptr;
     Problem stop = None;
     while (Next(a.get(), &entry, &stop)) {
@@ -333,9 +346,9 @@ PackageImport::Problem PackageImport::Extract(const QString &folder, const QHash
         const mode_t type = archive_entry_filetype(entry);
         if (name.isEmpty() || it == expected.constEnd() || it->folder != (type == AE_IFDIR) ||
             archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
-            (!it->folder && (type != AE_IFREG || archive_entry_size(entry) != it->size)))
+            (!it->folder && (type != AE_IFREG || archive_entry_size(entry) != it->size)) || met.contains(name))
             return Fail(Unreadable, raw);
-        ++count;
+        met.insert(name);
         const QString path = dir.absoluteFilePath(name);
         if (it->folder) {
             if (!dir.mkpath(name))
@@ -398,7 +411,7 @@ PackageImport::Problem PackageImport::Extract(const QString &folder, const QHash
     }
     if (stop != None)
         return stop;
-    if (count != expected.size())
+    if (met.size() != expected.size())
         return Fail(Unreadable, QFileInfo(file).fileName());
     done = total;
     progress(true);

@@ -12,8 +12,9 @@
 // under the library's root, on a thread of its own. The archive is read twice as a stream:
 // first its entry headers (every name and type checked, "course.json" read and checked, the
 // sizes added up against the free space), then the data, written into a temporary folder that
-// is renamed into place only once it is whole (Library::Install). A file of the course's
-// current library folder with the same name and size is not written again but kept.
+// is renamed into place only once it is whole (Library::Install). A lesson's media file that
+// the course's current library folder holds with the same name and size is not written again
+// but kept; every other file is written anew.
 //
 // Threads: the constructor, Cancel() and the getters run on the interface thread; run() on the
 // import's own thread. `cancelled` is the only field both touch while the thread runs; the

@@ -2,9 +2,11 @@
 
 #include "player/ContentHost.h"
 #include "player/Decoder.h"
+#include "platform/FreeSpace.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -74,12 +76,16 @@ bool Downloader::Start(const QString &name, qint64 bytes, int mask)
         return true;
     }
 
-    const QStorageInfo volume(file->fileName());
-    const qint64 missing = size - present - (volume.isValid() ? volume.bytesAvailable() : size);
-    if (volume.isValid() && missing > 0) {
+    // Unknown free space (the file system cannot say) lets the transfer try; a write then tells.
+    const qint64 free = Platform::FreeBytes(file->fileName());
+    const qint64 missing = free < 0 ? 0 : size - present - free;
+    if (missing > 0) {
         // Rounded up: telling the learner to free 0 MB for a shortfall under 1 MB helps nobody.
         const int megabytes = int(qMin<qint64>((missing + 1048575) / 1048576, INT_MAX));
-        throw EX(14, megabytes, volume.displayName() + QChar(0x200E));
+        // A volume the mount table does not list (a chroot, a container) is named by the folder.
+        const QStorageInfo volume(file->fileName());
+        const QString name = volume.isValid() ? volume.displayName() : QFileInfo(file->fileName()).absolutePath();
+        throw EX(14, megabytes, name + QChar(0x200E));
     }
 
     hosts = ContentHost::Pairs(mask);

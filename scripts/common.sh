@@ -11,6 +11,7 @@ PACKAGES=(
   ffmpeg python3 openssl xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
   libarchive-dev libarchive-tools zip unzip
   desktop-file-utils appstream shared-mime-info dpkg-dev file lintian devscripts
+  util-linux mount coreutils # unshare, mount, chroot: free-space checks in a chroot of their own
 )
 
 install_packages() {

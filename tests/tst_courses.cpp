@@ -597,7 +597,8 @@ private slots:
             Menu(Rows()[0], T("WCourse", "Reset Progress"));
             WDialog *dialog = nullptr;
             QTRY_VERIFY((dialog = Rows()[0]->findChild<WDialog *>()));
-            QVERIFY(dialog->Label()->text().contains(T("WCourse", "Reset %1 Progress?").arg("my course")));
+            // The name as the course has it: the lower-case copy is only for searching.
+            QVERIFY(dialog->Label()->text().contains(T("WCourse", "Reset %1 Progress?").arg("My COURSE")));
             const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
             QCOMPARE(buttons.size(), 2);
             QCOMPARE(buttons[0]->text(), T("WCourse", "Cancel"));

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -865,6 +866,8 @@ private slots:
     {
         Serve(small);
         auto s = Begin(small.left(1000), qint64(1) << 50);
+        if (Test::Confined()) // what the run in a chroot is about
+            QVERIFY(!QStorageInfo(s->dir.path()).isValid());
         s->Start();
         QVERIFY(s->rec->Wait(R::Error));
         const R::Event error = s->rec->Of(R::Error)[0];
@@ -874,6 +877,12 @@ private slots:
         QVERIFY(error.text.endsWith(QChar(0x200E)));
         QCOMPARE(server->Requests().size(), 0);
         QCOMPARE(Read(s->Target()), small.left(1000));
+    }
+
+    // The same where the folder's volume is missing from the mount table.
+    void noRoomForTheRestInAChroot()
+    {
+        TEST_CONFINED(QStringList{"noRoomForTheRest"});
     }
 
     // A file past 2 GiB: the index sits behind a 2.5 GiB gap (a "free" box with a 64-bit size,

@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -482,6 +483,8 @@ private slots:
         QFETCH(bool, missingFolder);
         QFETCH(int, code);
         QFETCH(QString, tooltip);
+        if (Test::Confined()) // what the run in a chroot is about
+            QVERIFY(!QStorageInfo(folder->path()).isValid());
         if (missingFolder) {
             QSqlQuery move;
             QVERIFY(move.exec(QStringLiteral("UPDATE courses SET path = '") + folder->filePath("gone") + "'"));
@@ -498,6 +501,12 @@ private slots:
         QSqlQuery stored(QStringLiteral("SELECT size FROM downloads"));
         QVERIFY(stored.next());
         QCOMPARE(stored.value(0).toLongLong(), size);
+    }
+
+    // No room where the folder's volume is missing from the mount table.
+    void localFailuresInAChroot()
+    {
+        TEST_CONFINED(QStringList{"localFailures:space"});
     }
 
     // A cut-off transfer keeps what came, waits, and asks again over HTTPS, then over HTTP.

@@ -23,12 +23,20 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QtTest>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +68,8 @@ QJsonArray Items()
                                   {"img", "voice.png"}}};
 }
 
-// One entry of an archive written here: a file (bytes, or `zeros` bytes of zeros), a folder,
+// One entry of an archive written here: a file (bytes, `zeros` bytes of zeros, or `hole`
+// bytes stored as a sparse file, all hole but the last: any size in a tiny archive), a folder,
 // a link or a device.
 struct Entry
 {
@@ -69,6 +78,7 @@ struct Entry
     int type = AE_IFREG;
     QByteArray link; // symbolic (type AE_IFLNK) or hard link target
     qint64 zeros = 0;
+    qint64 hole = 0;
 };
 
 bool Pack(const QString &path, const QByteArray &format, const QList<Entry> &entries)
@@ -95,9 +105,13 @@ bool Pack(const QString &path, const QByteArray &format, const QList<Entry> &ent
         if (e.type == AE_IFCHR)
             archive_entry_set_rdev(entry, makedev(1, 3));
         const qint64 size = e.type == AE_IFREG ? (e.zeros ? e.zeros : e.data.size()) : 0;
-        archive_entry_set_size(entry, size);
+        archive_entry_set_size(entry, e.hole ? e.hole : size);
+        if (e.hole)
+            archive_entry_sparse_add_entry(entry, e.hole - 1, 1); // only the last byte is data
         ok = archive_write_header(a, entry) == ARCHIVE_OK;
-        if (ok && e.zeros) {
+        if (ok && e.hole) {
+            ok = archive_write_data(a, "\0", 1) == 1;
+        } else if (ok && e.zeros) {
             const QByteArray block(1 << 20, '\0');
             for (qint64 left = e.zeros; ok && left > 0; left -= block.size())
                 ok = archive_write_data(a, block.constData(), size_t(qMin<qint64>(left, block.size()))) > 0;
@@ -163,6 +177,53 @@ ino_t Inode(const QString &path)
     struct stat s {};
     return ::stat(QFile::encodeName(path).constData(), &s) == 0 ? s.st_ino : 0;
 }
+
+// A package file that is rewritten between the import's two readings: a named pipe that gives
+// each opening the next of `versions`, once the reader has closed the one before (inotify
+// tells; the pipe itself cannot say whether a reader left or the next one came).
+class Rewritten
+{
+public:
+    Rewritten(const QString &fifo, const QList<QByteArray> &versions)
+    {
+        ::signal(SIGPIPE, SIG_IGN); // a reader may stop before the archive's last padding
+        const QByteArray path = QFile::encodeName(fifo);
+        closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(closes, path.constData(), IN_CLOSE_NOWRITE);
+        writer = std::thread([this, path, versions] {
+            for (const QByteArray &bytes : versions) {
+                int fd = -1;
+                while (!stop && (fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK)) < 0)
+                    ::usleep(5000); // no reader yet
+                if (fd < 0)
+                    return;
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                for (qint64 at = 0; at < bytes.size();) {
+                    const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+                    if (n <= 0)
+                        break;
+                    at += n;
+                }
+                ::close(fd); // the reader's end of file
+                char events[4096];
+                pollfd closed{closes, POLLIN, 0};
+                while (!stop && !(::poll(&closed, 1, 20) > 0 && ::read(closes, events, sizeof events) > 0)) {
+                }
+            }
+        });
+    }
+    ~Rewritten()
+    {
+        stop = true;
+        writer.join();
+        ::close(closes);
+    }
+
+private:
+    int closes = -1;
+    std::atomic<bool> stop{false};
+    std::thread writer;
+};
 
 }
 
@@ -491,6 +552,7 @@ private slots:
     {
         const QString v1 = Folder("v1", Json(Items()));
         Engine::Write(v1 + "/old.dorv", "only in the first");
+        Engine::Write(v1 + "/readme.txt", "first");
         const QString first = work->filePath("v1.zip");
         QVERIFY(Run("zip", {"-q", "-r", first, "."}, v1));
         QCOMPARE(Import(first), int(PackageImport::None));
@@ -501,10 +563,13 @@ private slots:
         const QDateTime modified = QFileInfo(kept).lastModified();
         QVERIFY(inode);
 
-        // The update: the video the same, the audio changed, a lesson more, a file less.
+        // The update: the video the same, the audio changed, a lesson more, a file less; a
+        // picture and a text corrected without changing their size.
         const QString v2 = Folder("v2", Json(Items()));
         Engine::Write(v2 + "/" + AudioHex + ".dorv", audio + "changed");
         Engine::Write(v2 + "/c1c2c3c4c5c6c7c8c9cacbcc.dorv", "new");
+        Engine::Write(v2 + "/data/cover.png", "COVER");
+        Engine::Write(v2 + "/readme.txt", "fixed");
         const QString second = work->filePath("v2.zip");
         QVERIFY(Run("zip", {"-q", "-r", second, "."}, v2));
 
@@ -529,6 +594,9 @@ private slots:
         QCOMPARE(Engine::Read(kept), video);
         QCOMPARE(Engine::Read(stored + "/" + AudioHex + ".dorv"), audio + "changed");
         QCOMPARE(Engine::Read(stored + "/c1c2c3c4c5c6c7c8c9cacbcc.dorv"), QByteArray("new"));
+        QCOMPARE(Engine::Read(stored + "/data/cover.png"), QByteArray("COVER"));
+        QCOMPARE(Engine::Read(stored + "/readme.txt"), QByteArray("fixed"));
+        QCOMPARE(Engine::Read(stored + "/data/voice.png"), QByteArray("voice"));
         QVERIFY(!QFile::exists(stored + "/old.dorv"));
         QVERIFY(Library::Owned(stored, QByteArray::fromHex("0a1b2c"), QByteArray::fromHex(CidHex.toLatin1())));
         QCOMPARE(QDir(Library::Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -588,6 +656,161 @@ private slots:
         QVERIFY(!QFileInfo::exists(stored));
         QVERIFY(QFileInfo::exists(Library::Root()));
         QCOMPARE(Rows(), 1); // "Delete Files" keeps the course
+    }
+
+    // A course folder the learner unpacked with a tool that keeps links: what a link leads to is
+    // not the course's, whether the link is the "data" folder or one of the course's files.
+    void deleteFilesNeverThroughALink_data()
+    {
+        QTest::addColumn<QString>("link");   // inside the course folder
+        QTest::addColumn<QString>("target"); // what it leads to, relative to where it sits
+        QTest::newRow("data folder") << "data" << "../elsewhere";
+        QTest::newRow("picture") << "data/cover.png" << "../../elsewhere/cover.png";
+        QTest::newRow("lesson") << VideoHex + ".dorv" << "../elsewhere/film.dorv";
+    }
+    void deleteFilesNeverThroughALink()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        const QString course = Folder("course", Json(Items()));
+        const QString elsewhere = work->filePath("elsewhere");
+        QVERIFY(QDir(elsewhere).mkpath("."));
+        const QStringList theirs{"cover.png", "voice.png", "film.dorv"};
+        for (const QString &name : theirs)
+            QVERIFY(Engine::Write(elsewhere + "/" + name, "not the course's"));
+        const QString place = course + "/" + link;
+        QVERIFY(QFileInfo(place).isDir() ? QDir(place).removeRecursively() : QFile::remove(place));
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(place).constData()), 0);
+
+        QVERIFY(Library::RemoveFiles(course, "x", "y", Items(), QJsonObject{{"img", "cover.png"}}));
+        for (const QString &name : theirs)
+            QCOMPARE(Engine::Read(elsewhere + "/" + name), QByteArray("not the course's"));
+        QVERIFY(QFileInfo(place).isSymLink()); // the learner's link itself stays too
+        QVERIFY(!QFile::exists(course + "/" + AudioHex + ".dorv"));
+        QVERIFY(QFile::exists(course + "/course.json"));
+    }
+
+    // A ".old-" folder left beside a course that is a link (the library only ever makes real
+    // folders there): replacing the course or sweeping the library removes the link, never
+    // what it leads to, be it a folder of the learner's or another course's.
+    void leftoverOldFolderThatIsALink_data()
+    {
+        QTest::addColumn<bool>("install"); // replacing the course; otherwise the sweep at start
+        QTest::addColumn<bool>("current"); // the course's folder is there beside it
+        QTest::addColumn<bool>("library"); // it leads to another course's folder, not outside
+        QTest::newRow("replace, leading outside") << true << true << false;
+        QTest::newRow("replace, leading to another course") << true << true << true;
+        QTest::newRow("sweep, leading outside") << false << true << false;
+        QTest::newRow("sweep, leading to another course") << false << true << true;
+        QTest::newRow("sweep, no course beside") << false << false << true;
+    }
+    void leftoverOldFolderThatIsALink()
+    {
+        QFETCH(bool, install);
+        QFETCH(bool, current);
+        QFETCH(bool, library);
+        const QDir root(Library::Root());
+        QVERIFY(root.mkpath("."));
+        const QString victim = library ? root.filePath("ffffffffffffffffffffffff") : work->filePath("victim");
+        QVERIFY(QDir(victim).mkpath("."));
+        QVERIFY(Engine::Write(victim + "/mine.txt", "mine"));
+        const QString target = root.filePath(CidHex);
+        if (current) {
+            QVERIFY(root.mkpath(CidHex));
+            QVERIFY(Engine::Write(target + "/course.json", "old"));
+        }
+        const QString leftover = root.filePath(".old-" + CidHex);
+        QVERIFY(QFile::link(victim, leftover));
+
+        if (install) {
+            const QString unpacked = root.filePath(".part-test");
+            QVERIFY(root.mkpath(".part-test"));
+            QVERIFY(Engine::Write(unpacked + "/course.json", "new"));
+            QString backup;
+            QVERIFY(Library::Install(unpacked, target, {}, &backup));
+            QCOMPARE(Engine::Read(target + "/course.json"), QByteArray("new"));
+            QCOMPARE(Engine::Read(backup + "/course.json"), QByteArray("old"));
+            Library::Commit(backup);
+        } else {
+            Library::Sweep();
+        }
+        QCOMPARE(Engine::Read(victim + "/mine.txt"), QByteArray("mine"));
+        QVERIFY(!QFileInfo(leftover).isSymLink() && !QFileInfo::exists(leftover));
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(QFileInfo::exists(target + "/course.json"), current || install);
+    }
+
+    // The package file changes between the header reading and the data reading: the second
+    // reading must meet exactly the entries of the first, each once, whatever their order.
+    void archiveRewrittenBetweenReadings_data()
+    {
+        QTest::addColumn<QList<Entry>>("second");
+        QTest::addColumn<int>("problem");
+        const Entry course{"course.json", Json(Items())};
+        const Entry video{(VideoHex + ".dorv").toLatin1(), "vvvv"}, audio{(AudioHex + ".dorv").toLatin1(), "aaaa"};
+        QTest::newRow("the same") << QList<Entry>{course, video, audio} << int(PackageImport::None);
+        QTest::newRow("another order") << QList<Entry>{course, audio, video} << int(PackageImport::None);
+        QTest::newRow("an entry replaced by a copy of another")
+            << QList<Entry>{course, video, video} << int(PackageImport::Unreadable);
+        QTest::newRow("an entry grown") << QList<Entry>{course, video, {audio.name, "aaaaa"}}
+                                        << int(PackageImport::Unreadable);
+        QTest::newRow("an entry dropped") << QList<Entry>{course, video} << int(PackageImport::Unreadable);
+        QTest::newRow("an entry added") << QList<Entry>{course, video, audio, {"more.txt", "x"}}
+                                        << int(PackageImport::Unreadable);
+    }
+    void archiveRewrittenBetweenReadings()
+    {
+        QFETCH(QList<Entry>, second);
+        QFETCH(int, problem);
+        const Entry course{"course.json", Json(Items())};
+        const QList<Entry> first{course, {(VideoHex + ".dorv").toLatin1(), "vvvv"}, {(AudioHex + ".dorv").toLatin1(), "aaaa"}};
+        QList<QByteArray> versions;
+        for (const QList<Entry> &entries : {first, second}) {
+            QVERIFY(Pack(work->filePath("version"), "tar", entries));
+            versions.append(Engine::Read(work->filePath("version")));
+        }
+        const QString fifo = work->filePath("course.tar");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Rewritten package(fifo, versions);
+
+        PackageImport import(fifo, nullptr);
+        Test::Heard ended(&import, &PackageImport::Unpacked);
+        import.start();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(ended[0][0].toInt(), problem);
+        if (problem == PackageImport::None) {
+            const QString unpacked = import.Folder();
+            QCOMPARE(Engine::Read(unpacked + "/" + VideoHex + ".dorv"), QByteArray("vvvv"));
+            QCOMPARE(Engine::Read(unpacked + "/" + AudioHex + ".dorv"), QByteArray("aaaa"));
+        } else {
+            QVERIFY(import.Folder().isEmpty());
+            QCOMPARE(QDir(Library::Root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
+    }
+
+    // The free space of the library's own volume, asked of the file system: a lesson of a
+    // petabyte (a hole, so the package is tiny) does not fit anywhere.
+    void noRoomOnTheLibrarysVolume()
+    {
+        const QString file = work->filePath("course.tar");
+        QVERIFY(Pack(file, "tar",
+                     {{"course.json", Json(Items())}, {(VideoHex + ".dorv").toLatin1(), {}, AE_IFREG, {}, 0, qint64(1) << 50}}));
+        QVERIFY(QDir().mkpath(Library::Root()));
+        if (Test::Confined()) // what the run in a chroot is about
+            QVERIFY(!QStorageInfo(Library::Root()).isValid());
+        PackageImport import(file, nullptr);
+        Test::Heard ended(&import, &PackageImport::Unpacked);
+        import.start();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(ended[0][0].toInt(), int(PackageImport::NoSpace));
+        QVERIFY2(import.Detail().startsWith("1073741824 MB > "), qPrintable(import.Detail()));
+    }
+
+    // The same where the library's volume is missing from the mount table.
+    void noRoomOnTheLibrarysVolumeInAChroot()
+    {
+        TEST_CONFINED(QStringList{"noRoomOnTheLibrarysVolume"});
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -107,5 +108,33 @@ public:
         return QTest::qWaitFor([&] { return size() > before; }, ms);
     }
 };
+
+
+// Runs `functions` of this test program again inside a chroot whose root is a plain folder,
+// not a mount point, as package builders make them: the system's folders are bound in, so the
+// program runs as usual, but the folders it writes to (TMPDIR and HOME are "/confined") belong
+// to no entry of the mount table, and QStorageInfo knows nothing about their volume. Needs a
+// mount namespace of its own (root, or a user namespace). `started` is false when the system
+// does not allow one; `output` is the child's.
+struct ConfinedRun
+{
+    bool started = false;
+    bool passed = false;
+    QByteArray output;
+};
+ConfinedRun RunConfined(const QStringList &functions);
+// True in a test program that RunConfined started.
+bool Confined();
+
+// The body of a test function that runs `functions` of its program again in the chroot.
+#define TEST_CONFINED(functions)                                                                         \
+    do {                                                                                                 \
+        if (Test::Confined())                                                                            \
+            QSKIP("already in the chroot");                                                              \
+        const Test::ConfinedRun run = Test::RunConfined(functions);                                      \
+        if (!run.started)                                                                                \
+            QSKIP(qPrintable("no chroot of our own here: " + QString::fromLocal8Bit(run.output)));      \
+        QVERIFY2(run.passed, run.output.constData());                                                    \
+    } while (false)
 
 }
