@@ -305,7 +305,6 @@ void Win::CloseSpan()
 
 void Win::Stop(bool final)
 {
-    ++stops; // what the engine raised until now is the stopped session's
     if (passageFrom >= 0)
         Passage(-1, -1);
     main->Controls(true);
@@ -372,6 +371,9 @@ void Win::Stop(bool final)
         decoder->Stop(true);
     current = nullptr;
     exam = nullptr;
+    // A session told to stop raises no more errors; those it raised until now are its own,
+    // however late they arrive.
+    ++stops;
 }
 
 void Win::Keep()
