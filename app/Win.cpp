@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QThread>
 
 QString Win::SampleCourse;
 
@@ -81,7 +82,19 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     });
     connect(decoder, &Decoder::Loading, main, &WMain::Loading);
     connect(decoder, &Decoder::Silent, main, &WMain::Silent);
-    connect(decoder, &Decoder::Error, this, &Win::Error);
+    // Tagged on the thread that raises it, while its session is still the one in use; the
+    // window acts on it in its own thread.
+    connect(
+        decoder, &Decoder::Error, this,
+        [this](int code, int sub, const QString &text) {
+            const quint64 of = stops;
+            if (QThread::currentThread() == thread())
+                EngineError(of, code, sub, text);
+            else
+                QMetaObject::invokeMethod(
+                    this, [this, of, code, sub, text] { EngineError(of, code, sub, text); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     connect(decoder, &Decoder::Started, this, &Win::Started);
     connect(decoder, &Decoder::Downloading, this, &Win::Downloading);
     connect(decoder, &Decoder::Playing, this, &Win::Playing);

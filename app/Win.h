@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSqlError>
+#include <atomic>
 
 struct CoursePackage;
 class Decoder;
@@ -103,7 +104,8 @@ public:
     double PassageFrom() const { return passageFrom; }
     double PassageTo() const { return passageTo; }
 
-    // Decoder signals.
+    // Decoder signals. An engine error comes through EngineError with the number of stops
+    // made before it was raised (see `stops`); Error acts on it at once.
     void Error(int code, int sub, const QString &text);
     void Started(WMedia *media, int width, int height);
     void Downloading(int seconds);
@@ -139,7 +141,12 @@ protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
+    // A library of another version is used as it stands: a table the program adds may be a
+    // session table there (TEMP), which goes at exit.
+    static bool SessionOnly(const QString &table);
     bool StoreCourse(const CoursePackage &package, const QString &path);
+    // False, after telling the learner, where a new course would lose its credentials at exit.
+    bool CoursesKept();
     void Refreshed(QNetworkReply *reply, quint64 of);
     // The same, for the opening `of`: once another opening or a close has come, nothing more
     // is fetched for it and its follow-ups do not run.
@@ -161,9 +168,16 @@ private:
     void Minimise();
     QSize DrawingSize() const;
     bool KeyPress(QKeyEvent *key);
+    // An engine error raised after `of` stops: one raised before the latest stop belongs to a
+    // session already ended, whose item the learner has left.
+    void EngineError(quint64 of, int code, int sub, const QString &text);
     // After the decoder started `media`: its note marks, and the jump a note asked for.
     void NoteStarted(WMedia *media);
-    void OpenNoteEditor(const QString &heading, const QString &text, const std::function<void(const QString &)> &save);
+    // False, after telling the learner, where a note would last for this session only.
+    bool NotesKept();
+    // `save` keeps the text, or gives the reason it could not (the editor then stays open).
+    void OpenNoteEditor(const QString &heading, const QString &text,
+                        const std::function<bool(const QString &, QString *)> &save);
 
     bool pinned = false;
     bool dragging = false;
@@ -179,6 +193,7 @@ private:
     QNetworkAccessManager *network;
     QSqlError dbError;
     bool created = false; // this start laid down a new database
+    bool otherVersion = false; // the library is another version's, used as it stands
 
     // --- the open course
     bool courseOpen = false;
@@ -202,6 +217,10 @@ private:
     // Position reports of a stopped session may still be queued; they belong to no item and
     // are dropped until the decoder says the current item has started.
     bool reportsOpen = false;
+    // Stops of playback sessions so far. Written on the interface thread, read where the engine
+    // raises an error (decoder or Player thread), so that the error is tagged with its session
+    // before it waits in the queue behind a click on another item.
+    std::atomic<quint64> stops{0};
     int lastPosition = 0;
     int spanStart = 0;
     QList<CourseServer::VView> spans;

@@ -128,6 +128,7 @@ bool Win::InitDb()
         for (const char *statement : Schema)
             QSqlQuery(QString::fromLatin1(statement)); // a table that already exists stays as it is
     } else if (version != 1) {
+        otherVersion = true;
         Extras(true); // another layout: its file stays unchanged, and no import
         SessionProgress();
         Notes::SessionTable();
@@ -136,6 +137,14 @@ bool Win::InitDb()
     Import(dir);
     Extras(false);
     return true;
+}
+
+bool Win::SessionOnly(const QString &table)
+{
+    QSqlQuery temporary;
+    temporary.prepare(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?"));
+    temporary.addBindValue(table);
+    return temporary.exec() && temporary.next();
 }
 
 bool Win::DbError(const QSqlError &error)

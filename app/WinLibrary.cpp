@@ -28,8 +28,19 @@ void Tell(QWidget *parent, const QString &message, const QString &detail = QStri
 }
 }
 
+bool Win::CoursesKept()
+{
+    if (!SessionOnly(QStringLiteral("course_extras")))
+        return true;
+    Tell(this, tr("Other Version Courses."));
+    return false;
+}
+
 bool Win::AddCourse(const QString &chosen)
 {
+    // Asked first: nothing is read or unpacked for a course that could not be kept.
+    if (!CoursesKept())
+        return false;
     // A package file, or a package folder chosen directly or through its "course.json".
     const QFileInfo picked(chosen);
     if (picked.isFile() && picked.fileName() != QLatin1String("course.json"))
@@ -59,6 +70,9 @@ bool Win::AddCourse(const QString &chosen)
 
 bool Win::StoreCourse(const CoursePackage &package, const QString &path)
 {
+    // The access token, content key and learner record have no place in the course row.
+    if (!CoursesKept())
+        return false;
     // Both rows or neither: a course is never half added.
     QSqlDatabase db = QSqlDatabase::database();
     db.transaction();

@@ -53,7 +53,8 @@ WNoteEdit *Win::NoteEditor() const
     return noteEdit;
 }
 
-void Win::OpenNoteEditor(const QString &heading, const QString &text, const std::function<void(const QString &)> &save)
+void Win::OpenNoteEditor(const QString &heading, const QString &text,
+                         const std::function<bool(const QString &, QString *)> &save)
 {
     // Typing a note about a moment is easier when the moment holds still.
     const bool resume = playing && CONFS && CONFS->notePause;
@@ -71,40 +72,63 @@ void Win::OpenNoteEditor(const QString &heading, const QString &text, const std:
         }
         setFocus(); // the window's keys work again
     };
-    connect(noteEdit, &WNoteEdit::Saved, this, [save, done](const QString &written) {
-        save(written);
-        done();
+    noteEdit->Store([this, save](const QString &written) {
+        QString reason;
+        if (save(written, &reason))
+            return true;
+        (new WDialog(this))
+            ->Button(QCoreApplication::translate("WDialog", "Close"))
+            ->Message(QStringLiteral("<div>") + tr("Note Not Saved.") + QStringLiteral("</div>") +
+                      (reason.isEmpty() ? QString()
+                                        : QStringLiteral("<div dir=\"ltr\">") + reason.toHtmlEscaped() +
+                                              QStringLiteral("</div>")));
+        return false;
     });
+    connect(noteEdit, &WNoteEdit::Saved, this, done);
     connect(noteEdit, &WNoteEdit::Cancelled, this, done);
+}
+
+bool Win::NotesKept()
+{
+    if (!SessionOnly(QStringLiteral("notes")))
+        return true;
+    (new WDialog(this))
+        ->Button(QCoreApplication::translate("WDialog", "Close"))
+        ->Message(QStringLiteral("<div>") + tr("Other Version Notes.") + QStringLiteral("</div>"));
+    return false;
 }
 
 void Win::AddNote()
 {
     auto *media = qobject_cast<WMedia *>(current);
-    if (!courseOpen || !media || !reportsOpen || noteEdit)
+    if (!courseOpen || !media || !reportsOpen || noteEdit || !NotesKept())
         return;
     main->Controls(true);
     const int at = qBound(0, int(decoder->position), qMax(0, media->duration));
     const QByteArray l = lid, c = cid, mid = media->id;
     const QString name = media->title;
     // The note belongs to its course and item whatever the learner opens meanwhile; a failed
-    // write loses this note only and playback goes on.
+    // write keeps the editor open with the text, and playback goes on.
     OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(at)) + QStringLiteral(" · ") + name, QString(),
-                   [this, l, c, mid, at, name](const QString &text) {
-                       Notes::Add(l, c, mid, at, text, name);
+                   [this, l, c, mid, at, name](const QString &text, QString *reason) {
+                       if (Notes::Add(l, c, mid, at, text, name, reason) < 0)
+                           return false;
                        NotesChanged();
+                       return true;
                    });
 }
 
 void Win::EditNote(qint64 id)
 {
     Note note;
-    if (!courseOpen || noteEdit || !Notes::Get(id, &note))
+    if (!courseOpen || noteEdit || !Notes::Get(id, &note) || !NotesKept())
         return;
     OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(note.at)) + QStringLiteral(" · ") + note.name, note.text,
-                   [this, id](const QString &text) {
-                       Notes::Edit(id, text);
+                   [this, id](const QString &text, QString *reason) {
+                       if (!Notes::Edit(id, text, reason))
+                           return false;
                        NotesChanged();
+                       return true;
                    });
 }
 

@@ -69,13 +69,35 @@ void Remember(const QByteArray &id, int position)
     remember.exec();
 }
 
-void ForgetPending(const QByteArray &id)
+bool ForgetPending(const QByteArray &id)
 {
     QSqlQuery forget;
     forget.prepare(QStringLiteral("DELETE FROM metas WHERE id = ? AND key = ?"));
     forget.addBindValue(id);
     forget.addBindValue(int(Progress::Pending));
-    forget.exec();
+    return forget.exec();
+}
+
+// The item's unreported spans as a viewing record, for the next start should this run end first.
+bool KeepPending(const QByteArray &id, const QByteArray &record)
+{
+    QSqlQuery pending;
+    pending.prepare(QStringLiteral("REPLACE INTO metas (id, key, buf) VALUES (?, ?, ?)"));
+    pending.addBindValue(id);
+    pending.addBindValue(int(Progress::Pending));
+    pending.addBindValue(record);
+    return pending.exec();
+}
+
+// Drops the item's pending copy on its own; true only when it is seen to be gone.
+bool PendingGone(const QByteArray &id)
+{
+    ForgetPending(id);
+    QSqlQuery left;
+    left.prepare(QStringLiteral("SELECT 1 FROM metas WHERE id = ? AND key = ?"));
+    left.addBindValue(id);
+    left.addBindValue(int(Progress::Pending));
+    return left.exec() && !left.next();
 }
 }
 
@@ -316,19 +338,24 @@ void Win::Stop(bool final)
                 if (insert.exec())
                     row = insert.lastInsertId().toLongLong();
             }
-            ForgetPending(current->id);
+            const bool forgot = ForgetPending(current->id);
             Remember(current->id, position);
-            if (batch && !db.commit()) {
+            // Both or neither: a report in the outbox beside its pending copy goes twice.
+            if (batch && ((row >= 0 && !forgot) || !db.commit())) {
                 db.rollback();
                 row = -1;
             }
             if (!spans.isEmpty()) {
-                // Posted only once stored; a report that could not be stored is still sent.
+                // Posted only once stored. One that could not be stored is posted all the same
+                // once its pending copy is dropped; where the copy stays, or at exit, the copy
+                // stands for the report with its latest spans, and the next start sends it.
                 if (row >= 0) {
                     if (!final)
                         Upload(int(row), body, false);
+                } else if (!final && PendingGone(current->id)) {
+                    Upload(-1, ViewingPayload(current->id, spans), false);
                 } else {
-                    Upload(-1, ViewingPayload(current->id, spans), final);
+                    KeepPending(current->id, body);
                 }
                 spans.clear();
             }
@@ -344,6 +371,9 @@ void Win::Stop(bool final)
         decoder->Stop(true);
     current = nullptr;
     exam = nullptr;
+    // A session told to stop raises no more errors; those it raised until now are its own,
+    // however late they arrive.
+    ++stops;
 }
 
 void Win::Keep()
@@ -364,12 +394,7 @@ void Win::Keep()
         ForgetPending(current->id);
     } else {
         Progress::Add(current->id, current->duration, UnitPairs(open));
-        QSqlQuery pending;
-        pending.prepare(QStringLiteral("REPLACE INTO metas (id, key, buf) VALUES (?, ?, ?)"));
-        pending.addBindValue(current->id);
-        pending.addBindValue(int(Progress::Pending));
-        pending.addBindValue(ViewingRecordBody(token, lid, cid, ViewingPayload(current->id, open)));
-        pending.exec();
+        KeepPending(current->id, ViewingRecordBody(token, lid, cid, ViewingPayload(current->id, open)));
     }
     if (batch && !db.commit())
         db.rollback();
@@ -393,16 +418,19 @@ void Win::Recover()
     QSqlDatabase db = QSqlDatabase::database();
     if (!db.transaction())
         return;
-    // Only what is framed as this item's viewing record goes out; anything else is dropped.
+    // Only what is framed as this item's viewing record goes out; anything else is dropped
+    // where the key is surely ours (below).
     const QByteArray frame = ViewingRecordBody({}, {}, {}, {});
-    QList<QByteArray> records;
+    QList<QByteArray> ids, records;
     QSqlQuery pending;
     pending.setForwardOnly(true);
     bool ok = pending.exec(QStringLiteral("SELECT id, buf FROM metas WHERE key = 2"));
     while (ok && pending.next()) {
         const QByteArray id = pending.value(0).toByteArray(), body = pending.value(1).toByteArray();
-        if (id.size() == 12 && body.startsWith(frame) && body.size() >= frame.size() + 16 && body.contains(id))
+        if (id.size() == 12 && body.startsWith(frame) && body.size() >= frame.size() + 16 && body.contains(id)) {
+            ids.append(id);
             records.append(body);
+        }
     }
     QSqlQuery insert;
     insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
@@ -410,7 +438,14 @@ void Win::Recover()
         insert.addBindValue(body);
         ok = ok && insert.exec();
     }
-    if (ok && QSqlQuery().exec(QStringLiteral("DELETE FROM metas WHERE key = 2")))
+    // The key is ours in a library of this version, where a row that is no record is damage;
+    // another version's library may keep rows of its own under it, so only ours go there.
+    if (otherVersion)
+        for (const QByteArray &id : qAsConst(ids))
+            ok = ok && ForgetPending(id);
+    else
+        ok = ok && QSqlQuery().exec(QStringLiteral("DELETE FROM metas WHERE key = 2"));
+    if (ok)
         db.commit();
     else
         db.rollback();
@@ -490,6 +525,12 @@ void Win::Rate(int position)
             ->Button(tr("Understand"), [] { CONFS->RateAlert(true); })
             ->Message(tr("Rate Computation."));
     }
+}
+
+void Win::EngineError(quint64 of, int code, int sub, const QString &text)
+{
+    if (of == stops)
+        Error(code, sub, text);
 }
 
 void Win::Error(int code, int sub, const QString &text)

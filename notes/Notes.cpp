@@ -2,21 +2,33 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace {
 const QString Columns = QStringLiteral("id, mid, at, text, name, created, changed");
 
+// The database's own words for why a statement failed.
+void Reason(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+}
+
 // Made when first needed; one already in sight (a session table of another version's library)
 // is used as it is.
-bool Table()
+bool Table(QString *error)
 {
     if (QSqlQuery().exec(QStringLiteral("SELECT id, lid, cid, %1 FROM notes LIMIT 0").arg(Columns)))
         return true;
-    return QSqlQuery().exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, "
-        "at INTEGER, text TEXT, name TEXT, created INTEGER, changed INTEGER)"));
+    QSqlQuery create;
+    if (create.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS notes (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, "
+            "at INTEGER, text TEXT, name TEXT, created INTEGER, changed INTEGER)")))
+        return true;
+    Reason(create, error);
+    return false;
 }
 
 Note Row(const QSqlQuery &q)
@@ -71,9 +83,9 @@ QString Notes::Clock(int seconds)
 }
 
 qint64 Notes::Add(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid, int at, const QString &text,
-                  const QString &name)
+                  const QString &name, QString *error)
 {
-    if (!Table())
+    if (!Table(error))
         return -1;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QSqlQuery q;
@@ -87,19 +99,25 @@ qint64 Notes::Add(const QByteArray &lid, const QByteArray &cid, const QByteArray
     q.addBindValue(name);
     q.addBindValue(now);
     q.addBindValue(now);
-    if (!q.exec())
+    if (!q.exec()) {
+        Reason(q, error);
         return -1;
+    }
     return q.lastInsertId().toLongLong();
 }
 
-bool Notes::Edit(qint64 id, const QString &text)
+bool Notes::Edit(qint64 id, const QString &text, QString *error)
 {
     QSqlQuery q;
     q.prepare(QStringLiteral("UPDATE notes SET text = ?, changed = ? WHERE id = ?"));
     q.addBindValue(Fit(text));
     q.addBindValue(QDateTime::currentSecsSinceEpoch());
     q.addBindValue(id);
-    return q.exec() && q.numRowsAffected() == 1;
+    if (!q.exec()) {
+        Reason(q, error);
+        return false;
+    }
+    return q.numRowsAffected() == 1;
 }
 
 bool Notes::Remove(qint64 id)

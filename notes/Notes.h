@@ -30,7 +30,8 @@ struct NoteGroup
 // the course's rows, so a course refresh leaves them alone; deleting the course deletes them.
 //
 // Runs on the interface thread over the default database connection. A failed write returns
-// false or -1 and changes nothing else: playback never depends on it.
+// false or -1, with the database's reason in `error` where one is asked for, and changes
+// nothing else: playback never depends on it.
 class Notes
 {
 public:
@@ -43,8 +44,8 @@ public:
 
     // The new note's id, or -1 when it could not be stored.
     static qint64 Add(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid, int at,
-                      const QString &text, const QString &name);
-    static bool Edit(qint64 id, const QString &text);
+                      const QString &text, const QString &name, QString *error = nullptr);
+    static bool Edit(qint64 id, const QString &text, QString *error = nullptr);
     static bool Remove(qint64 id);
     static bool Get(qint64 id, Note *note);
 

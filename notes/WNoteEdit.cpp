@@ -88,8 +88,11 @@ void WNoteEdit::Save()
 {
     if (done)
         return;
+    const QString text = Notes::Fit(edit->toPlainText());
+    if (store && !store(text))
+        return;
     done = true;
-    emit Saved(Notes::Fit(edit->toPlainText()));
+    emit Saved(text);
     hide();
     deleteLater();
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include <QFrame>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
 
 // The small editor of a note, over the player: a right-to-left text box with the count of
 // characters against the limit. Enter saves (Shift+Enter breaks the line), Escape cancels;
-// either way the editor closes and deletes itself.
+// either way the editor closes and deletes itself, except for a save its store refused.
 class WNoteEdit : public QFrame
 {
     Q_OBJECT
@@ -14,6 +15,9 @@ public:
     // `heading` names the moment (item and time); `text` is the note's present text.
     WNoteEdit(QWidget *over, const QString &heading, const QString &text);
 
+    // Keeps the text when the learner saves; false leaves the editor open with the text, for
+    // another try or a copy (the store says why).
+    void Store(const std::function<bool(const QString &)> &keep) { store = keep; }
     QPlainTextEdit *Edit() const { return edit; }
     QLabel *Count() const { return count; }
     void Save();
@@ -40,4 +44,5 @@ private:
     QPlainTextEdit *edit;
     QLabel *count;
     bool done = false;
+    std::function<bool(const QString &)> store;
 };

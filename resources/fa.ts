@@ -20,6 +20,18 @@
         <translation>ذخیره یادداشت‌ها در این فایل انجام نشد.</translation>
     </message>
     <message>
+        <source>Note Not Saved.</source>
+        <translation>یادداشت ذخیره نشد. متن آن در ویرایشگر مانده است تا دوباره ذخیره یا کپی شود.</translation>
+    </message>
+    <message>
+        <source>Other Version Notes.</source>
+        <translation>این کتابخانه را نسخه دیگری از برنامه ساخته است و جایی برای نگه داشتن یادداشت‌ها ندارد؛ یادداشتی که اینجا نوشته شود با بستن برنامه از بین می‌رود، پس یادداشت نوشته نمی‌شود.</translation>
+    </message>
+    <message>
+        <source>Other Version Courses.</source>
+        <translation>این کتابخانه را نسخه دیگری از برنامه ساخته است و جایی برای نگه داشتن اطلاعات دسترسی دوره‌های تازه ندارد؛ دوره‌ای که اینجا افزوده شود پس از بستن برنامه باز نمی‌شود، پس دوره افزوده نمی‌شود.</translation>
+    </message>
+    <message>
         <source>Course Exists.</source>
         <translation>این دوره قبلا به برنامه اضافه شده است. آیا اطلاعات آن جایگزین شود؟</translation>
     </message>

@@ -8,6 +8,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -61,6 +64,23 @@ class TstDatabase : public QObject
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("make"));
+    }
+
+    // A library laid down by a later version, with one course whose folder is `folder`.
+    static QStringList OtherLibrary(const QString &folder)
+    {
+        return {
+            "CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
+            "last INTEGER, later TEXT, PRIMARY KEY (lid, cid))",
+            "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low INTEGER, "
+            "size INTEGER, name TEXT)",
+            "CREATE TABLE uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB)",
+            "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))",
+            "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)",
+            "INSERT INTO configs (key, val) VALUES ('ver', '2')",
+            "INSERT INTO courses (lid, cid, data, info, path) VALUES (x'0a0b', x'0c0d', "
+            "'[{\"_id\":\"aaaaaaaaaaaaaaaaaaaaaaa1\",\"type\":\"txt\",\"stat\":1,\"name\":\"page\"}]', "
+            "'{\"name\":\"Later\"}', '" + folder + "')"};
     }
 
     // An older library with two courses.
@@ -221,18 +241,7 @@ private slots:
         const QString db = box->Path("dv5.db");
         const QString folder = box->Path("course");
         QVERIFY(QDir().mkpath(folder));
-        QStringList statements{
-            "CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
-            "last INTEGER, later TEXT, PRIMARY KEY (lid, cid))",
-            "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low INTEGER, "
-            "size INTEGER, name TEXT)",
-            "CREATE TABLE uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB)",
-            "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))",
-            "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)",
-            "INSERT INTO configs (key, val) VALUES ('ver', '2')",
-            "INSERT INTO courses (lid, cid, data, info, path) VALUES (x'0a0b', x'0c0d', "
-            "'[{\"_id\":\"aaaaaaaaaaaaaaaaaaaaaaa1\",\"type\":\"txt\",\"stat\":1,\"name\":\"page\"}]', "
-            "'{\"name\":\"Later\"}', '" + folder + "')"};
+        QStringList statements = OtherLibrary(folder);
         if (!extras.isEmpty())
             statements << extras;
         Exec(db, statements);
@@ -261,6 +270,74 @@ private slots:
 
         QCOMPARE(Rows(db, schemaSql), schema);
         QCOMPARE(Rows(db, "SELECT key, val FROM configs"), (QList<QStringList>{{"ver", "2"}}));
+    }
+
+    // A course added to a library of another version keeps its access token, content key and
+    // learner record across a restart where the file has a table for them; where it has none,
+    // the course is not added and the learner is told. Either way the rows that library keeps
+    // under the key of our pending reports are its own and stay; ours are sent and dropped.
+    void otherVersionKeepsAddedCourseOrSays_data()
+    {
+        QTest::addColumn<QString>("extras"); // the library's "course_extras", if it has one
+        QTest::addColumn<bool>("added");
+        QTest::newRow("without course_extras") << QString() << false;
+        QTest::newRow("with a course_extras of our shape")
+            << "CREATE TABLE course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, ckey TEXT, learner TEXT, "
+               "dltoken TEXT, PRIMARY KEY (lid, cid))"
+            << true;
+    }
+
+    void otherVersionKeepsAddedCourseOrSays()
+    {
+        QFETCH(QString, extras);
+        QFETCH(bool, added);
+        QDir().mkpath(box->DataDir());
+        const QString db = box->Path("dv5.db");
+        QTemporaryDir package;
+        QStringList statements = OtherLibrary(box->Path("course"));
+        if (!extras.isEmpty())
+            statements << extras;
+        const QByteArray record = QByteArray::fromHex("6e02") + "tok" + QByteArray(12, 'm') + QByteArray(16, '\0');
+        statements << "INSERT INTO metas (id, key, num, buf) VALUES (x'0102', 2, 7, 'its own')"
+                   << "INSERT INTO metas (id, key, num, buf) VALUES (x'" + QByteArray(12, 'm').toHex() + "', 2, 0, x'" +
+                          record.toHex() + "')";
+        Exec(db, statements);
+        {
+            QFile json(QDir(package.path()).filePath("course.json"));
+            QVERIFY(json.open(QIODevice::WriteOnly));
+            json.write(QJsonDocument(QJsonObject{
+                                         {"lid", "0a1b2c"},
+                                         {"cid", "00112233445566778899aabb"},
+                                         {"token", "secret-token"},
+                                         {"key", "0123456789abcdef0123456789abcdef"},
+                                         {"dltoken", "page"},
+                                         {"info", QJsonObject{{"name", "Added"}}},
+                                         {"data", QJsonArray{QJsonObject{{"_id", "aaaaaaaaaaaaaaaaaaaaaaaa"}, {"type", "seg"}, {"stat", 1}}}},
+                                         {"learner", QJsonObject{{"exams", QJsonArray{"x"}}}},
+                                     })
+                           .toJson());
+        }
+
+        auto *win = new Win(new Test::FakeDecoder);
+        QCOMPARE(win->AddCourse(package.path()), added);
+        WDialog *told = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<WDialog *>(w); d && d->isVisible())
+                told = d;
+        QCOMPARE(!told, added);
+        if (told)
+            QVERIFY(told->Label()->text().contains(QCoreApplication::translate("Win", "Other Version Courses.")));
+        delete win;
+        Test::EndProgram();
+        Start();
+
+        QCOMPARE(Rows(db, "SELECT count(*) FROM courses"), (QList<QStringList>{{added ? "2" : "1"}}));
+        if (added)
+            QCOMPARE(Rows(db, "SELECT e.token, e.ckey, e.learner FROM courses c JOIN course_extras e "
+                              "ON e.lid = c.lid AND e.cid = c.cid WHERE hex(c.lid) = '0A1B2C'"),
+                     (QList<QStringList>{{"secret-token", "0123456789abcdef0123456789abcdef", "{\"exams\":[\"x\"]}"}}));
+        QCOMPARE(Rows(db, "SELECT hex(id), num, buf FROM metas WHERE key = 2"),
+                 (QList<QStringList>{{"0102", "7", "its own"}}));
     }
 
     void brokenOldFileStaysForNextStart()

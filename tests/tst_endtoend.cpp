@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -367,6 +368,11 @@ private slots:
         QCOMPARE(lesson->findChild<QLabel *>("done")->text(), QString(QChar(0x2714)));
         QCOMPARE(lesson->segment->head->share->text(), QString(QChar(0x200F)) + "1/1");
         QTRY_COMPARE_WITH_TIMEOUT(server->Lines("op 110").size(), 2, 10000);
+        // Delivered means answered: a restart before the answer arrives sends the row again.
+        QTRY_VERIFY_WITH_TIMEOUT([] {
+            QSqlQuery rows(QStringLiteral("SELECT count(*) FROM uploads"));
+            return rows.next() && rows.value(0).toInt() == 0;
+        }(), 10000);
 
         // A restart: the course list and the row show it all again.
         delete win;

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -285,6 +286,55 @@ private slots:
         QCOMPARE(main.value(0).toInt(), 0);
     }
 
+    // On a library of another version a note is taken only where the file has a notes table
+    // to keep it in; otherwise the learner is told so before typing, and nothing is kept for
+    // the session only to vanish at exit.
+    void otherVersionKeepsNotesOrSays_data()
+    {
+        QTest::addColumn<bool>("hasTable");
+        QTest::newRow("without a notes table") << false;
+        QTest::newRow("with a notes table") << true;
+    }
+
+    void otherVersionKeepsNotesOrSays()
+    {
+        QFETCH(bool, hasTable);
+        Start(fake = new Test::FakeDecoder);
+        StoreCourse(folder->path(), Items(1000, 1000));
+        if (hasTable)
+            QVERIFY(Notes::Remove(Notes::Add(Lid, Cid, LongId, 1, "made the table", "Long")));
+        QVERIFY(QSqlQuery().exec("UPDATE configs SET val = '2' WHERE key = 'ver'"));
+        delete win;
+        win = nullptr;
+        Test::EndProgram();
+
+        Start(fake = new Test::FakeDecoder);
+        QVERIFY(Open());
+        FakePlay(Media(LongId), 12);
+        win->AddNote();
+        WDialog *told = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<WDialog *>(w); d && d->isVisible())
+                told = d;
+        QCOMPARE(!told, hasTable);
+        QCOMPARE(!win->NoteEditor(), !hasTable);
+        if (!hasTable) {
+            QVERIFY(told->Label()->text().contains(T("Win", "Other Version Notes.")));
+            told->findChild<QPushButton *>()->click();
+            return;
+        }
+        QTest::keyClicks(win->NoteEditor()->Edit(), "lasting");
+        QTest::keyClick(win->NoteEditor()->Edit(), Qt::Key_Return);
+        QTRY_VERIFY(!win->NoteEditor());
+        delete win;
+        win = nullptr;
+        Test::EndProgram();
+        Start(fake = new Test::FakeDecoder);
+        const QList<Note> notes = Notes::Course(Lid, Cid);
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes[0].text, QString("lasting"));
+    }
+
     // ---- the export page
 
     void exportMatchesExpectedFile()
@@ -437,6 +487,60 @@ private slots:
         QSqlQuery stored("SELECT val FROM configs WHERE key = 'npause'");
         QVERIFY(stored.next());
         QCOMPARE(stored.value(0).toInt(), 0);
+    }
+
+    // The database refuses the note: the editor stays open with its text and a message says
+    // why; once the database takes it, the same editor saves it and closes.
+    void refusedNoteKeepsEditor_data()
+    {
+        QTest::addColumn<bool>("edited"); // an existing note edited, else a new one
+        QTest::newRow("new note") << false;
+        QTest::newRow("edited note") << true;
+    }
+
+    void refusedNoteKeepsEditor()
+    {
+        QFETCH(bool, edited);
+        Start(fake = new Test::FakeDecoder);
+        StoreCourse(folder->path(), Items(1000, 1000));
+        QVERIFY(Open());
+        FakePlay(Media(LongId), 42);
+        const qint64 existing = Notes::Add(Lid, Cid, LongId, 7, "before", "Long");
+        QVERIFY(existing > 0);
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE %1 ON notes BEGIN SELECT RAISE(ABORT, 'disk says no'); END")
+                .arg(edited ? "UPDATE" : "INSERT")));
+
+        if (edited)
+            win->EditNote(existing);
+        else
+            win->AddNote();
+        QPointer<WNoteEdit> editor = win->NoteEditor();
+        QVERIFY(editor);
+        editor->Edit()->selectAll();
+        QTest::keyClicks(editor->Edit(), "kept text");
+        QTest::keyClick(editor->Edit(), Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(editor->Edit()->toPlainText(), QString("kept text"));
+        QCOMPARE(win->NoteEditor(), editor.data());
+        WDialog *told = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<WDialog *>(w); d && d->isVisible())
+                told = d;
+        QVERIFY(told);
+        QVERIFY(told->Label()->text().contains(T("Win", "Note Not Saved.")));
+        QVERIFY(told->Label()->text().contains("disk says no"));
+        QCOMPARE(Notes::Item(Lid, Cid, LongId).size(), 1);
+        QCOMPARE(Notes::Item(Lid, Cid, LongId)[0].text, QString("before"));
+
+        told->findChild<QPushButton *>()->click();
+        QVERIFY(QSqlQuery().exec("DROP TRIGGER refuse"));
+        QTest::keyClick(editor->Edit(), Qt::Key_Return);
+        QTRY_VERIFY(!editor);
+        const QList<Note> notes = Notes::Item(Lid, Cid, LongId);
+        QCOMPARE(notes.size(), edited ? 1 : 2);
+        QCOMPARE(notes.last().text, QString("kept text"));
     }
 
     void noNoteWithoutPlayingLesson()

@@ -28,6 +28,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <thread>
 
 namespace {
 const QByteArray Lid = QByteArray::fromHex("0a1b");
@@ -580,6 +581,96 @@ private slots:
         Crash();
         QTest::qWait(300);
         QCOMPARE(ViewingPosts(), 1);
+    }
+
+    // The stop cannot put the record in the outbox as it should: its commit fails (a deferred
+    // constraint breaks when the pending copy is dropped, while a lone write still goes
+    // through), the pending copy alone cannot be dropped, or the database refuses every write.
+    // Counting the next start, the record reaches the server exactly once, whether the stop
+    // was an ordinary one or the exit's.
+    void viewingRecordGoesOnceWhenItsCommitFails_data()
+    {
+        QTest::addColumn<QStringList>("refusal"); // for this connection only
+        QTest::addColumn<bool>("exit");
+        const QString abort = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QStringList commit{"PRAGMA foreign_keys = ON", "CREATE TABLE held (id INTEGER PRIMARY KEY)",
+                                 "CREATE TABLE holds (held INTEGER REFERENCES held (id) DEFERRABLE INITIALLY DEFERRED)",
+                                 "CREATE TEMP TRIGGER hold AFTER DELETE ON metas BEGIN INSERT INTO holds VALUES (1); END"};
+        const QStringList drop{"CREATE TEMP TRIGGER no_drop BEFORE DELETE ON metas " + abort};
+        const QStringList every{"CREATE TEMP TRIGGER no_upload BEFORE INSERT ON uploads " + abort,
+                                "CREATE TEMP TRIGGER no_drop BEFORE DELETE ON metas " + abort,
+                                "CREATE TEMP TRIGGER no_keep BEFORE INSERT ON metas " + abort};
+        QTest::newRow("commit refused") << commit << false;
+        QTest::newRow("commit refused at exit") << commit << true;
+        QTest::newRow("pending copy kept") << drop << false;
+        QTest::newRow("every write refused") << every << false;
+        QTest::newRow("every write refused at exit") << every << true;
+    }
+
+    void viewingRecordGoesOnceWhenItsCommitFails()
+    {
+        QFETCH(QStringList, refusal);
+        QFETCH(bool, exit);
+        Open();
+        const QByteArray id = StartLesson()->id;
+        Play(0, 62, false);
+        QVERIFY(!Meta(id, Progress::Pending).isEmpty());
+        for (const QString &statement : refusal)
+            QVERIFY2(QSqlQuery().exec(statement), qPrintable(statement));
+        win->Stop(exit);
+        QTest::qWait(300);
+        QVERIFY(ViewingPosts() <= 1);
+
+        Crash(); // a new connection: the database works again
+        QTest::qWait(500);
+        QCOMPARE(ViewingPosts(), 1);
+        for (const auto &post : Posts())
+            if (post.body.startsWith(char(110)))
+                QVERIFY(post.body.contains(id));
+        QCOMPARE(Meta(id, Progress::Pending), QVariantList());
+    }
+
+    // An engine error is the error of the session that raised it. One raised by the item just
+    // left, still on its way when the next item was clicked, neither stops the next item nor
+    // shows; the next item's own error does both.
+    void errorOfLeftItemSparesTheNext_data()
+    {
+        QTest::addColumn<bool>("leftItems");
+        QTest::newRow("the left item's error") << true;
+        QTest::newRow("the next item's error") << false;
+    }
+
+    void errorOfLeftItemSparesTheNext()
+    {
+        QFETCH(bool, leftItems);
+        Answer(Json({{"sec", Sec(Stamp)}, {"lcn", QJsonObject{{"data", QJsonObject{{"exams", QJsonArray{QuizHex}}}}}}}));
+        Open();
+        auto *first = static_cast<WMedia *>(Item(0));
+        auto *next = static_cast<WMedia *>(Item(3));
+        // Raised on a thread of the engine's, as the decoder and the sound device raise theirs.
+        const auto raise = [this] { std::thread([this] { emit decoder->Error(12, 5, QString()); }).join(); };
+        win->Start(first);
+        emit decoder->Playing(-1, false);
+        emit decoder->Started(first, 0, 0);
+        emit decoder->Playing(10, false);
+        if (leftItems)
+            raise();
+        win->Start(next);
+        QCOMPARE(decoder->starts, (QList<WMedia *>{first, next}));
+        const int stops = decoder->stops.size();
+        if (!leftItems)
+            raise();
+        QTest::qWait(100);
+        QCOMPARE(decoder->stops.size() > stops, !leftItems);
+        QCOMPARE(win->Main()->error->isVisible(), !leftItems);
+        if (leftItems) {
+            emit decoder->Playing(-1, false);
+            emit decoder->Started(next, 0, 0);
+            emit decoder->Playing(3, false);
+            QCOMPARE(win->Main()->foot->seek->value(), 3);
+        } else {
+            QCOMPARE(ErrorText(), QCoreApplication::translate("MError", "File Read %1.").arg(5));
+        }
     }
 
     // A write that fails while the item plays is no reason to stop it.
