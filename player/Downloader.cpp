@@ -1,5 +1,6 @@
 #include "player/Downloader.h"
 
+#include "overlays/ErrorCodes.h"
 #include "player/ContentHost.h"
 #include "player/Decoder.h"
 
@@ -57,7 +58,7 @@ void Downloader::Say(const QString &text)
 
 bool Downloader::Start(const QString &name, qint64 bytes, int mask)
 {
-    error = 0;
+    error = ErrorCode::None;
     fileError = 0;
     requests = 0;
     restarted.clear();
@@ -79,7 +80,7 @@ bool Downloader::Start(const QString &name, qint64 bytes, int mask)
     if (volume.isValid() && missing > 0) {
         // Rounded up: telling the learner to free 0 MB for a shortfall under 1 MB helps nobody.
         const int megabytes = int(qMin<qint64>((missing + 1048575) / 1048576, INT_MAX));
-        throw EX(14, megabytes, volume.displayName() + QChar(0x200E));
+        throw EX(ErrorCode::FileSpace, megabytes, volume.displayName() + QChar(0x200E));
     }
 
     hosts = ContentHost::Pairs(mask);
@@ -110,7 +111,7 @@ void Downloader::Download()
 {
     const int pairs = hosts.size();
     if (pairs == 0)
-        return Fail(580);
+        return Fail(ErrorCode::HostUnknown);
     const int k = requests;
     const QString base = ContentHost::Base(ContentHost::Host(hosts, k));
     QNetworkRequest request(ContentHost::Stream(base, requestPath, present, k));
@@ -152,7 +153,7 @@ void Downloader::Chunk(QNetworkReply *r)
         }
         if (!written) {
             stopping = true;
-            error = 13;
+            error = ErrorCode::FileWrite;
             r->abort();
             return;
         }
@@ -186,7 +187,7 @@ void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int
             hosts.removeAt(position);
         // Every host redirected: nothing is left to ask.
         if (hosts.isEmpty())
-            return Fail(580);
+            return Fail(ErrorCode::HostUnknown);
         return Download();
     case ContentHost::Verdict::Restart: {
         bool emptied;
@@ -198,7 +199,7 @@ void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int
                 fileError = int(file->error());
         }
         if (!emptied)
-            return Fail(13);
+            return Fail(ErrorCode::FileWrite);
         // A host may ask once to start over; one that keeps asking is in trouble and gets
         // the pauses of any other failure, or every player would hammer it.
         if (!restarted.contains(base)) {
