@@ -1,5 +1,6 @@
 #include "app/Win.h"
 #include "course/WSide.h"
+#include "overlays/ErrorCodes.h"
 #include "view/WMain.h"
 
 #include <BuildConfig.h>
@@ -83,11 +84,11 @@ void Win::CheckUpdate()
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         switch (ReadUpdate(reply)) {
         case Update::Required:
-            main->Error(550, 0, QString());
+            main->Error(ErrorCode::UpdateRequired, 0, QString());
             side->hide();
             break;
         case Update::Newer:
-            main->Error(1, 0, QString());
+            main->Error(ErrorCode::UpdateAvailable, 0, QString());
             break;
         case Update::None:
             break;

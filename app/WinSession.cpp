@@ -7,6 +7,7 @@
 #include "course/WMedia.h"
 #include "course/WSide.h"
 #include "course/WText.h"
+#include "overlays/ErrorCodes.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
 #include "view/WFoot.h"
@@ -27,8 +28,6 @@
 using namespace CourseServer;
 
 namespace {
-// A course whose row vanished between the listing and the click; shown as its own message.
-constexpr int CourseMissing = 10;
 // Seconds: a shorter passage would only stutter.
 constexpr double MinPassage = 1;
 
@@ -123,7 +122,7 @@ void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)
         return;
     }
     if (!row.next()) {
-        CourseLoad(CourseMissing, 0, tr("Course Missing."));
+        CourseLoad(ErrorCode::CourseMissing, 0, tr("Course Missing."));
         return;
     }
     lid = courseLid;
@@ -205,7 +204,7 @@ void Win::Refreshed(QNetworkReply *reply, quint64 of)
     // Once the side bar is enabled again the learner may close this course and open another
     // while the pictures below are fetched; what follows keeps to this course's own key.
     const QByteArray courseLid = lid, courseCid = cid;
-    CourseLoad(0, 0, QString());
+    CourseLoad(ErrorCode::None, 0, QString());
 
     const QString cover = document.value(QStringLiteral("img")).toString();
     const QDir data(storage.absoluteFilePath(QStringLiteral("data")));
@@ -239,7 +238,7 @@ bool Win::MarkWaiting(const QString &examHex) const
 void Win::CourseLoad(int code, int sub, const QString &text)
 {
     QCoreApplication::processEvents();
-    if (code != 0) {
+    if (code != ErrorCode::None) {
         main->Error(code, sub, text);
         courseOpen = false;
     }
@@ -250,12 +249,12 @@ void Win::CourseLoad(int code, int sub, const QString &text)
 
 void Win::Close(int code, int sub, const QString &text)
 {
-    if (!courseOpen || (code == 0 && ExamActive()))
+    if (!courseOpen || (code == ErrorCode::None && ExamActive()))
         return;
     Stop(false);
     courseOpen = false;
     ++opening;
-    if (code != 0)
+    if (code != ErrorCode::None)
         main->Error(code, sub, text);
     else
         main->Logo();
@@ -271,7 +270,7 @@ void Win::Start(WContent *item)
 
     exam = item->prerequisite;
     if (exam && !exam->passed) {
-        main->Error(5, 0, QString());
+        main->Error(ErrorCode::ExamNotPassed, 0, QString());
         return;
     }
     current = item;

@@ -6,6 +6,7 @@
 #include "course/SCourses.h"
 #include "downloads/SDownloads.h"
 #include "notes/WNotes.h"
+#include "overlays/ErrorCodes.h"
 #include "settings/SSettings.h"
 
 #include <QVBoxLayout>
@@ -41,7 +42,7 @@ void WSide::Init()
     contents = new SCourse(downloads);
     box->addWidget(contents);
     // The controller closes the course and, unless an exam is under way, comes back to Home.
-    connect(contents->back, &QPushButton::clicked, this, [this] { win->Close(0, 0, QString()); });
+    connect(contents->back, &QPushButton::clicked, this, [this] { win->Close(ErrorCode::None, 0, QString()); });
 
     notes = new WNotes;
     box->addWidget(notes);

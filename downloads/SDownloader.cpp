@@ -1,6 +1,7 @@
 #include "downloads/SDownloader.h"
 
 #include "downloads/SDownloads.h"
+#include "overlays/ErrorCodes.h"
 #include "player/ContentHost.h"
 #include "player/MediaFiles.h"
 #include "platform/FreeSpace.h"
@@ -99,7 +100,7 @@ void SDownloader::Report(double progress, int code, int sub)
 void SDownloader::Begin(const QString &localPath, const QString &where, qint64 bytes, int n)
 {
     number = n;
-    error = -1;
+    error = JobCode::Interrupted;
     writeError = 0;
     address = where;
     file->setFileName(localPath);
@@ -108,32 +109,32 @@ void SDownloader::Begin(const QString &localPath, const QString &where, qint64 b
     if (!MediaFiles::Take(localPath, MediaFiles::Worker)) {
         present = QFileInfo(localPath).size();
         busy = false;
-        return Report(Progress(), -1, 0);
+        return Report(Progress(), JobCode::Interrupted, 0);
     }
     // Unbuffered: a failed write shows at once, and what reached the disk is what we count.
     if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         const int sub = int(file->error());
         Close();
-        return Report(0, 2, sub);
+        return Report(0, JobCode::FileOpen, sub);
     }
     present = file->size();
     if (present >= size) {
         Close();
-        return Report(1.0, 0, 0);
+        return Report(1.0, JobCode::None, 0);
     }
     if (!file->seek(present)) {
         const int sub = int(file->error());
         Close();
-        return Report(Progress(), 2, sub);
+        return Report(Progress(), JobCode::FileOpen, sub);
     }
     // Unknown free space (the file system cannot say) lets the transfer try; a write then tells.
     const qint64 free = Platform::FreeBytes(localPath);
     if (free < 0 || free >= size - present) {
-        Report(Progress(), 0, 0);
+        Report(Progress(), JobCode::None, 0);
         return Download(ContentHost::Format, 0, 0);
     }
     Close();
-    Report(Progress(), 1, 0);
+    Report(Progress(), JobCode::FileSpace, 0);
 }
 
 void SDownloader::Close()
@@ -177,7 +178,7 @@ void SDownloader::Chunk(QNetworkReply *r)
         if (written != chunk.size()) {
             // Part of it may have reached the disk; the file's real end is where the next
             // request continues, so the file stays a prefix of the real one.
-            error = 3;
+            error = JobCode::FileWrite;
             writeError = file->error() != QFileDevice::NoError ? int(file->error()) : int(QFileDevice::WriteError);
             present = file->size();
             file->seek(present);
@@ -188,7 +189,7 @@ void SDownloader::Chunk(QNetworkReply *r)
     }
     if (present == before)
         return;
-    Report(Progress(), 0, 0);
+    Report(Progress(), JobCode::None, 0);
     if (present >= size && r->isRunning())
         r->abort();
 }
@@ -246,7 +247,7 @@ void SDownloader::End()
 {
     const double progress = Progress();
     // Seeking past a failed write clears the file's error; the one noted then still counts.
-    const int sub = file->error() != QFileDevice::NoError ? int(file->error()) : error == 3 ? writeError : 0;
+    const int sub = file->error() != QFileDevice::NoError ? int(file->error()) : error == JobCode::FileWrite ? writeError : 0;
     Close();
     Report(progress, error, sub);
 }

@@ -4,6 +4,7 @@
 #include "course/LElide.h"
 #include "downloads/SDownloader.h"
 #include "downloads/WDownload.h"
+#include "overlays/ErrorCodes.h"
 #include "player/MediaFiles.h"
 
 #include <BuildConfig.h>
@@ -186,7 +187,7 @@ void SDownloads::Next()
         query.finish();
         // A course that is gone, or has no folder of its own, has nowhere to put the file.
         if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
-            row->Error(2, int(QFileDevice::OpenError));
+            row->Error(JobCode::FileOpen, int(QFileDevice::OpenError));
             reset->show();
             continue;
         }
@@ -273,7 +274,7 @@ void SDownloads::Update(double progress, int code, int sub)
             Delete(row);
         else
             Next();
-    } else if (code != 0) {
+    } else if (code != JobCode::None) {
         Next();
     }
     if (code > 0)

@@ -3,6 +3,7 @@
 #include "course/BButton.h"
 #include "course/LElide.h"
 #include "downloads/SDownloads.h"
+#include "overlays/ErrorCodes.h"
 #include "overlays/WLoad.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ WDownload::WDownload(SDownloads *pane, qint64 row, const QByteArray &course, con
 void WDownload::Update(double progress, int code, int sub)
 {
     percent->setText(QString::number(qint64(std::trunc(progress * 100))) + QLatin1Char('%'));
-    if (code != 0)
+    if (code != JobCode::None)
         Error(code, sub);
 }
 
@@ -52,11 +53,11 @@ void WDownload::Error(int code, int sub)
     }
     QString tip;
     switch (code) {
-    case 1: tip = tr("File Space."); break;
-    case 2: tip = tr("File Open %1.").arg(sub); break;
-    case 3: tip = tr("File Write %1.").arg(sub); break;
-    case 498: tip = tr("DL Expired."); break;
-    case 499: tip = tr("DL Limited."); break;
+    case JobCode::FileSpace: tip = tr("File Space."); break;
+    case JobCode::FileOpen: tip = tr("File Open %1.").arg(sub); break;
+    case JobCode::FileWrite: tip = tr("File Write %1.").arg(sub); break;
+    case JobCode::HostExpired: tip = tr("DL Expired."); break;
+    case JobCode::HostLimited: tip = tr("DL Limited."); break;
     default: break; // a bare status of the content host has no words of its own
     }
     icon->setToolTip(tip);
@@ -77,7 +78,7 @@ void WDownload::Pause(bool paused)
 
 void WDownload::Clear()
 {
-    error = 0;
+    error = JobCode::None;
     if (icon)
         icon->hide();
 }

@@ -1,4 +1,5 @@
 #include "overlays/MError.h"
+#include "overlays/ErrorCodes.h"
 #include "overlays/Panel.h"
 
 #include <BuildConfig.h>
@@ -28,31 +29,37 @@ struct Row
 const char UpdateCaption[] = QT_TRANSLATE_NOOP("MError", "App DL");
 const char UpdateAnchor[] = "../#p%1";
 
-// Codes 1, 550 and 581 take the update form and codes from 600 the playback row; codes
-// missing here fall back to the raiser's text or to the unknown-error message.
+// The three codes of UpdateKey take the update form and codes from PlaybackFirst on the
+// playback row; codes missing here fall back to the raiser's text or to the unknown-error
+// message.
 const Row Rows[] = {
-    {3, QT_TRANSLATE_NOOP("MError", "App Net %1."), FillSub, true, NoAction,
+    {ErrorCode::Network, QT_TRANSLATE_NOOP("MError", "App Net %1."), FillSub, true, NoAction,
      QT_TRANSLATE_NOOP("MError", "Net Help"), "errors#net%1"},
-    {4, QT_TRANSLATE_NOOP("MError", "App Aduio %1."), FillSub, true, NoAction,
+    {ErrorCode::Audio, QT_TRANSLATE_NOOP("MError", "App Aduio %1."), FillSub, true, NoAction,
      QT_TRANSLATE_NOOP("MError", "Err Help"), "settings#aud-err"},
-    {5, QT_TRANSLATE_NOOP("MError", "App Exam."), FillNone, true, Exam, nullptr, nullptr},
-    {11, QT_TRANSLATE_NOOP("MError", "File Open %1."), FillSub, true, Retry, "Err Help", "errors#fopen"},
-    {12, QT_TRANSLATE_NOOP("MError", "File Read %1."), FillSub, true, Retry, "Err Help", "errors#fread"},
-    {13, QT_TRANSLATE_NOOP("MError", "File Write %1."), FillSub, true, Retry, "Err Help", "errors#fwrite"},
-    {14, QT_TRANSLATE_NOOP("MError", "File Space %1 < %2."), FillTextSub, true, Retry, "Err Help",
-     "errors#fspace"},
-    {580, QT_TRANSLATE_NOOP("MError", "DL Unknown."), FillNone, false, NoAction, nullptr, nullptr},
-    {582, QT_TRANSLATE_NOOP("MError", "DL Incomplete."), FillNone, false, NoAction, nullptr, nullptr},
-    {583, QT_TRANSLATE_NOOP("MError", "DL Expired."), FillNone, true, Support, nullptr, nullptr},
-    {584, QT_TRANSLATE_NOOP("MError", "DL Limited."), FillNone, true, Support, nullptr, nullptr},
+    {ErrorCode::ExamNotPassed, QT_TRANSLATE_NOOP("MError", "App Exam."), FillNone, true, Exam, nullptr, nullptr},
+    {ErrorCode::FileOpen, QT_TRANSLATE_NOOP("MError", "File Open %1."), FillSub, true, Retry, "Err Help",
+     "errors#fopen"},
+    {ErrorCode::FileRead, QT_TRANSLATE_NOOP("MError", "File Read %1."), FillSub, true, Retry, "Err Help",
+     "errors#fread"},
+    {ErrorCode::FileWrite, QT_TRANSLATE_NOOP("MError", "File Write %1."), FillSub, true, Retry, "Err Help",
+     "errors#fwrite"},
+    {ErrorCode::FileSpace, QT_TRANSLATE_NOOP("MError", "File Space %1 < %2."), FillTextSub, true, Retry,
+     "Err Help", "errors#fspace"},
+    {ErrorCode::HostUnknown, QT_TRANSLATE_NOOP("MError", "DL Unknown."), FillNone, false, NoAction, nullptr,
+     nullptr},
+    {ErrorCode::HostIncomplete, QT_TRANSLATE_NOOP("MError", "DL Incomplete."), FillNone, false, NoAction, nullptr,
+     nullptr},
+    {ErrorCode::HostExpired, QT_TRANSLATE_NOOP("MError", "DL Expired."), FillNone, true, Support, nullptr, nullptr},
+    {ErrorCode::HostLimited, QT_TRANSLATE_NOOP("MError", "DL Limited."), FillNone, true, Support, nullptr, nullptr},
 };
 
 const char *UpdateKey(int code)
 {
     switch (code) {
-    case 1: return QT_TRANSLATE_NOOP("MError", "App UpNew.");
-    case 550: return QT_TRANSLATE_NOOP("MError", "App UpReq.");
-    case 581: return QT_TRANSLATE_NOOP("MError", "DL UpReq.");
+    case ErrorCode::UpdateAvailable: return QT_TRANSLATE_NOOP("MError", "App UpNew.");
+    case ErrorCode::UpdateRequired: return QT_TRANSLATE_NOOP("MError", "App UpReq.");
+    case ErrorCode::HostUpdateRequired: return QT_TRANSLATE_NOOP("MError", "DL UpReq.");
     default: return nullptr;
     }
 }
@@ -119,11 +126,11 @@ MError::MError(QWidget *parent)
 void MError::Show(int code, int sub, const QString &text)
 {
     // Hiding leaves the whole last row in place, icon included.
-    if (code == 0) {
+    if (code == ErrorCode::None) {
         hide();
         return;
     }
-    icon->setPixmap(code == 1 ? noticeIcon : errorIcon);
+    icon->setPixmap(code == ErrorCode::UpdateAvailable ? noticeIcon : errorIcon);
 
     if (const char *key = UpdateKey(code)) {
         ShowUp(tr(key));
@@ -143,7 +150,7 @@ void MError::Show(int code, int sub, const QString &text)
         case FillSub: shown = tr(row->key).arg(sub); break;
         case FillTextSub: shown = tr(row->key).arg(text, QString::number(sub)); break;
         }
-    } else if (code >= 600) {
+    } else if (code >= ErrorCode::PlaybackFirst) {
         bar = true;
         actions = Redownload | Retry;
         // The engine's codes are negative library errors; widened so that INT_MIN negates.

@@ -2,6 +2,7 @@
 
 #include "app/Configs.h"
 #include "course/WMedia.h"
+#include "overlays/ErrorCodes.h"
 #include "player/Downloader.h"
 #include "player/MediaFiles.h"
 #include "player/Player.h"
@@ -280,7 +281,7 @@ void Decoder::START(const Item &item, int resume, quint64 number)
         Reports waiting;
         while (!MediaFiles::Take(file.fileName(), MediaFiles::Playback)) {
             if (stop)
-                throw EX(0, 0);
+                throw EX(ErrorCode::None, 0);
             if (waiting.Due())
                 emit Loading(0, QString());
             msleep(WaitStep);
@@ -289,7 +290,7 @@ void Decoder::START(const Item &item, int resume, quint64 number)
         // Unbuffered: every write reaches the file at once, so a full disk fails the chunk
         // that caused it and the bytes counted present are the bytes on disk.
         if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-            throw EX(11, int(file.error()));
+            throw EX(ErrorCode::FileOpen, int(file.error()));
 
         fileSize = item.size[variant];
         containerSize = item.size[variant];
@@ -309,7 +310,7 @@ void Decoder::START(const Item &item, int resume, quint64 number)
         if (!stop)
             Prepare();
         if (stop)
-            throw EX(0, 0);
+            throw EX(ErrorCode::None, 0);
 
         started = true;
         emit Started(item.media, videoStream ? videoStream->codecpar->width : 0,
@@ -388,13 +389,13 @@ void Decoder::Prepare()
     AVFormatContext *context = buffer ? avformat_alloc_context() : nullptr;
     if (!context) {
         av_free(buffer);
-        throw EX(600, 0);
+        throw EX(ErrorCode::FormatAlloc, 0);
     }
     format.reset(context);
     AVIOContext *input = avio_alloc_context(buffer, IOBuffer, 0, this, &Decoder::Read, nullptr, &Decoder::Seek);
     if (!input) {
         av_free(buffer);
-        throw EX(601, 0);
+        throw EX(ErrorCode::InputAlloc, 0);
     }
     io.reset(input);
     context->pb = input;
@@ -410,7 +411,7 @@ void Decoder::Prepare()
         format.reset(context);
     Raise();
     if (r < 0)
-        throw EX(602, r);
+        throw EX(ErrorCode::InputOpen, r);
     // The probe decodes pictures of a video stream only to learn their format and delay, and
     // throws them away: without the inverse transform and the loop filter that costs half as
     // much, and every first picture waits for it.
@@ -426,7 +427,7 @@ void Decoder::Prepare()
         av_dict_free(&options);
     Raise();
     if (r < 0)
-        throw EX(603, r);
+        throw EX(ErrorCode::StreamProbe, r);
 
     duration = context->duration == AV_NOPTS_VALUE ? 0 : int(context->duration / AV_TIME_BASE);
 
@@ -526,11 +527,11 @@ void Decoder::Decode()
                 int r = avfilter_graph_send_command(videoGraph.get(), "vscale", "w",
                                                     QByteArray::number(width.load()).constData(), nullptr, 0, 0);
                 if (r < 0)
-                    throw EX(702, r);
+                    throw EX(ErrorCode::ScaleWidth, r);
                 r = avfilter_graph_send_command(videoGraph.get(), "vscale", "h",
                                                 QByteArray::number(height.load()).constData(), nullptr, 0, 0);
                 if (r < 0)
-                    throw EX(703, r);
+                    throw EX(ErrorCode::ScaleHeight, r);
             }
             resize = false;
         }
@@ -538,13 +539,13 @@ void Decoder::Decode()
             const int r = avfilter_graph_send_command(audioGraph.get(), "atempo", "tempo",
                                                       Number(rate).constData(), nullptr, 0, 0);
             if (r < 0)
-                throw EX(704, r);
+                throw EX(ErrorCode::TempoCommand, r);
         }
         if (gainPending && audioGraph) {
             const int r = avfilter_graph_send_command(audioGraph.get(), "avolume", "volume",
                                                       Number(gain).constData(), nullptr, 0, 0);
             if (r < 0)
-                throw EX(705, r);
+                throw EX(ErrorCode::VolumeCommand, r);
         }
         ratePending = false;
         gainPending = false;
@@ -742,7 +743,7 @@ int Decoder::NextPacket()
             break;
         FF::Packet next(av_packet_alloc());
         if (!next)
-            throw EX(706, AVERROR(ENOMEM));
+            throw EX(ErrorCode::PacketRead, AVERROR(ENOMEM));
         const int r = av_read_frame(format.get(), next.get());
         Raise();
         if (r == AVERROR(EAGAIN))
@@ -752,7 +753,7 @@ int Decoder::NextPacket()
             break;
         }
         if (r < 0)
-            throw EX(706, r);
+            throw EX(ErrorCode::PacketRead, r);
         int kind = -1;
         if (audioStream && next->stream_index == audioStream->index) {
             kind = 0;
@@ -840,7 +841,7 @@ int Decoder::Read(void *opaque, uint8_t *buffer, int size)
     } catch (const EX &e) {
         self->failure = e;
     } catch (...) {
-        self->failure = EX(12, 0);
+        self->failure = EX(ErrorCode::FileRead, 0);
     }
     self->failed = true;
     return AVERROR_EXTERNAL;
@@ -897,10 +898,10 @@ int Decoder::ReadAt(uint8_t *buffer, int size)
     {
         QMutexLocker hold(&downloader->lock);
         if (!file.seek(readPos))
-            throw EX(12, int(file.error()));
+            throw EX(ErrorCode::FileRead, int(file.error()));
         count = file.read(reinterpret_cast<char *>(buffer), want);
         if (count < 0)
-            throw EX(12, int(file.error()));
+            throw EX(ErrorCode::FileRead, int(file.error()));
     }
     readPos += count;
     return count ? int(count) : AVERROR_EOF;

@@ -3,6 +3,7 @@
 #include "player/Decoder.h"
 
 #include "app/Configs.h"
+#include "overlays/ErrorCodes.h"
 #include "player/Player.h"
 
 #include <QSysInfo>
@@ -144,25 +145,25 @@ void Decoder::PreAudio(AVStream *stream)
 
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
-        throw EX(640, 0);
+        throw EX(ErrorCode::AudioDecoderMissing, 0);
     audioCodec.reset(avcodec_alloc_context3(codec));
     if (!audioCodec)
-        throw EX(641, 0);
+        throw EX(ErrorCode::AudioCodecAlloc, 0);
     AVCodecContext *context = audioCodec.get();
     context->thread_type = FF_THREAD_SLICE;
     context->thread_count = QThread::idealThreadCount();
     int r = avcodec_parameters_to_context(context, stream->codecpar);
     if (r < 0)
-        throw EX(642, r);
+        throw EX(ErrorCode::AudioCodecParams, r);
     r = avcodec_open2(context, codec, nullptr);
     if (r < 0)
-        throw EX(643, r);
+        throw EX(ErrorCode::AudioCodecOpen, r);
 
     // A graph of an earlier sound stream of this container is replaced, with its filters.
     audioIn = audioOut = nullptr;
     audioGraph.reset(avfilter_graph_alloc());
     if (!audioGraph)
-        throw EX(644, 0);
+        throw EX(ErrorCode::AudioGraphAlloc, 0);
     AVFilterGraph *graph = audioGraph.get();
 
     const int channels = context->ch_layout.nb_channels;
@@ -178,10 +179,12 @@ void Decoder::PreAudio(AVStream *stream)
                                      .arg(layoutArg)
                                      .arg(stream->time_base.num)
                                      .arg(stream->time_base.den),
-                                 645, 646);
-    AVFilterContext *tempo = Filter(graph, "atempo", "atempo", QStringLiteral("tempo=%1").arg(Number(rate)), 647, 648);
+                                 ErrorCode::AudioInAlloc, ErrorCode::AudioInInit);
+    AVFilterContext *tempo = Filter(graph, "atempo", "atempo", QStringLiteral("tempo=%1").arg(Number(rate)),
+                                    ErrorCode::AudioTempoAlloc, ErrorCode::AudioTempoInit);
     AVFilterContext *volume =
-        Filter(graph, "volume", "avolume", QStringLiteral("volume=%1").arg(Number(gain)), 649, 650);
+        Filter(graph, "volume", "avolume", QStringLiteral("volume=%1").arg(Number(gain)),
+               ErrorCode::AudioVolumeAlloc, ErrorCode::AudioVolumeInit);
 
     const QString sample = CONFS ? CONFS->ASample() : QStringLiteral("Auto");
     audioDevice = Device();
@@ -204,16 +207,17 @@ void Decoder::PreAudio(AVStream *stream)
                    .arg(audioFormat.sampleRate())
                    .arg(QString::fromLatin1(fmt))
                    .arg(outLayout ? QString::number(outLayout) : QStringLiteral("%1c").arg(audioFormat.channelCount())),
-               651, 652);
-    AVFilterContext *out = Filter(graph, "abuffersink", "aout", QString(), 653, 654);
+               ErrorCode::AudioFormatAlloc, ErrorCode::AudioFormatInit);
+    AVFilterContext *out = Filter(graph, "abuffersink", "aout", QString(), ErrorCode::AudioOutAlloc,
+                                  ErrorCode::AudioOutInit);
 
-    Link(in, tempo, 655);
-    Link(tempo, volume, 656);
-    Link(volume, convert, 657);
-    Link(convert, out, 658);
+    Link(in, tempo, ErrorCode::AudioLinkInTempo);
+    Link(tempo, volume, ErrorCode::AudioLinkTempoVolume);
+    Link(volume, convert, ErrorCode::AudioLinkVolumeFormat);
+    Link(convert, out, ErrorCode::AudioLinkFormatOut);
     r = avfilter_graph_config(graph, nullptr);
     if (r < 0)
-        throw EX(659, r);
+        throw EX(ErrorCode::AudioGraphConfig, r);
     audioIn = in;
     audioOut = out;
 }

@@ -3,6 +3,7 @@
 #include "player/Decoder.h"
 
 #include "app/Configs.h"
+#include "overlays/ErrorCodes.h"
 #include "player/Player.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ void Decoder::PreVideo(AVStream *stream)
     videoIn = videoOut = nullptr;
     videoGraph.reset(avfilter_graph_alloc());
     if (!videoGraph)
-        throw EX(614, 0);
+        throw EX(ErrorCode::VideoGraphAlloc, 0);
     AVFilterGraph *graph = videoGraph.get();
 
     AVFilterContext *in = Filter(graph, "buffer", "vin",
@@ -65,8 +66,9 @@ void Decoder::PreVideo(AVStream *stream)
                                      .arg(context->sample_aspect_ratio.den)
                                      .arg(stream->time_base.num)
                                      .arg(stream->time_base.den),
-                                 615, 616);
-    AVFilterContext *out = Filter(graph, "buffersink", "vout", QString(), 623, 624);
+                                 ErrorCode::VideoInAlloc, ErrorCode::VideoInInit);
+    AVFilterContext *out = Filter(graph, "buffersink", "vout", QString(), ErrorCode::VideoOutAlloc,
+                                  ErrorCode::VideoOutInit);
 
     const bool painter = !(CONFS && CONFS->gpu);
     if (painter) {
@@ -77,23 +79,25 @@ void Decoder::PreVideo(AVStream *stream)
                                             .arg(width.load())
                                             .arg(height.load())
                                             .arg(QLatin1String(algorithm)),
-                                        625, 626);
-        AVFilterContext *rgb = Filter(graph, "format", "vformat", QStringLiteral("pix_fmts=rgb32"), 716, 627);
-        Link(in, scale, 628);
-        Link(scale, rgb, 629);
-        Link(rgb, out, 630);
+                                        ErrorCode::VideoScaleAlloc, ErrorCode::VideoScaleInit);
+        AVFilterContext *rgb = Filter(graph, "format", "vformat", QStringLiteral("pix_fmts=rgb32"),
+                                      ErrorCode::VideoFormatAlloc, ErrorCode::VideoFormatInit);
+        Link(in, scale, ErrorCode::VideoLinkInScale);
+        Link(scale, rgb, ErrorCode::VideoLinkScaleFormat);
+        Link(rgb, out, ErrorCode::VideoLinkFormatOut);
     } else if (Planar420(context->pix_fmt)) {
-        Link(in, out, 631);
+        Link(in, out, ErrorCode::VideoLinkIn);
     } else {
         // 10-bit, 4:2:2, 4:4:4 and RGB sources: the surface would read their planes as 8-bit
         // 4:2:0 and show wrong colours, or read past them.
-        AVFilterContext *yuv = Filter(graph, "format", "vformat", QStringLiteral("pix_fmts=yuv420p"), 716, 627);
-        Link(in, yuv, 631);
-        Link(yuv, out, 630);
+        AVFilterContext *yuv = Filter(graph, "format", "vformat", QStringLiteral("pix_fmts=yuv420p"),
+                                      ErrorCode::VideoFormatAlloc, ErrorCode::VideoFormatInit);
+        Link(in, yuv, ErrorCode::VideoLinkIn);
+        Link(yuv, out, ErrorCode::VideoLinkFormatOut);
     }
     const int r = avfilter_graph_config(graph, nullptr);
     if (r < 0)
-        throw EX(632, r);
+        throw EX(ErrorCode::VideoGraphConfig, r);
     videoIn = in;
     videoOut = out;
     scaled = painter;
@@ -108,14 +112,14 @@ void Decoder::OpenVideo(bool frames)
 {
     const AVCodec *codec = avcodec_find_decoder(videoStream->codecpar->codec_id);
     if (!codec)
-        throw EX(610, 0);
+        throw EX(ErrorCode::VideoDecoderMissing, 0);
     videoCodec.reset(avcodec_alloc_context3(codec));
     if (!videoCodec)
-        throw EX(611, 0);
+        throw EX(ErrorCode::VideoCodecAlloc, 0);
     AVCodecContext *context = videoCodec.get();
     int r = avcodec_parameters_to_context(context, videoStream->codecpar);
     if (r < 0)
-        throw EX(612, r);
+        throw EX(ErrorCode::VideoCodecParams, r);
     // Slices alone leave a single-slice H.264 stream on one core: enough up to 2x, but 1080p
     // cannot keep up at 4x. Frames in parallel use every core, at the cost of one picture of
     // delay per extra thread and of about 8 % more work, so they are taken only when needed.
@@ -123,7 +127,7 @@ void Decoder::OpenVideo(bool frames)
     context->thread_count = QThread::idealThreadCount();
     r = avcodec_open2(context, codec, nullptr);
     if (r < 0)
-        throw EX(613, r);
+        throw EX(ErrorCode::VideoCodecOpen, r);
     frameThreads = frames;
 }
 
@@ -225,7 +229,7 @@ void Decoder::Picture()
                                                AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT);
     av_frame_unref(frame);
     if (r < 0)
-        throw EX(713, r);
+        throw EX(ErrorCode::VideoFeed, r);
     AVFrame *filtered = av_frame_alloc();
     if (!filtered)
         return;

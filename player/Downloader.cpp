@@ -1,5 +1,6 @@
 #include "player/Downloader.h"
 
+#include "overlays/ErrorCodes.h"
 #include "player/ContentHost.h"
 #include "player/Decoder.h"
 #include "platform/FreeSpace.h"
@@ -59,7 +60,7 @@ void Downloader::Say(const QString &text)
 
 bool Downloader::Start(const QString &name, qint64 bytes, int mask)
 {
-    error = 0;
+    error = ErrorCode::None;
     fileError = 0;
     requests = 0;
     restarted.clear();
@@ -85,7 +86,7 @@ bool Downloader::Start(const QString &name, qint64 bytes, int mask)
         // A volume the mount table does not list (a chroot, a container) is named by the folder.
         const QStorageInfo volume(file->fileName());
         const QString name = volume.isValid() ? volume.displayName() : QFileInfo(file->fileName()).absolutePath();
-        throw EX(14, megabytes, name + QChar(0x200E));
+        throw EX(ErrorCode::FileSpace, megabytes, name + QChar(0x200E));
     }
 
     hosts = ContentHost::Pairs(mask);
@@ -116,7 +117,7 @@ void Downloader::Download()
 {
     const int pairs = hosts.size();
     if (pairs == 0)
-        return Fail(580);
+        return Fail(ErrorCode::HostUnknown);
     const int k = requests;
     const QString base = ContentHost::Base(ContentHost::Host(hosts, k));
     QNetworkRequest request(ContentHost::Stream(base, requestPath, present, k));
@@ -158,7 +159,7 @@ void Downloader::Chunk(QNetworkReply *r)
         }
         if (!written) {
             stopping = true;
-            error = 13;
+            error = ErrorCode::FileWrite;
             r->abort();
             return;
         }
@@ -192,7 +193,7 @@ void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int
             hosts.removeAt(position);
         // Every host redirected: nothing is left to ask.
         if (hosts.isEmpty())
-            return Fail(580);
+            return Fail(ErrorCode::HostUnknown);
         return Download();
     case ContentHost::Verdict::Restart: {
         bool emptied;
@@ -204,7 +205,7 @@ void Downloader::Finish(QNetworkReply *r, const QString &base, int position, int
                 fileError = int(file->error());
         }
         if (!emptied)
-            return Fail(13);
+            return Fail(ErrorCode::FileWrite);
         // A host may ask once to start over; one that keeps asking is in trouble and gets
         // the pauses of any other failure, or every player would hammer it.
         if (!restarted.contains(base)) {

@@ -35,15 +35,16 @@ public:
     void Path(const QString &downloadPath) { path = downloadPath; }
 
     // Begins a download of `name` + ".dorv" of `size` bytes from the hosts of `mask`, the
-    // file being open. True when the file may be read at once. Throws EX(14, ...) when the
-    // volume lacks room for the rest.
+    // file being open. True when the file may be read at once. Throws
+    // EX(ErrorCode::FileSpace, ...) when the volume lacks room for the rest.
     bool Start(const QString &name, qint64 size, int mask);
     // Aborts the transfer or the back-off wait; the caller polls Running().
     void Stop();
 
     bool Running() const { return running; }
     bool Ready() const { return ready; }
-    // 0, 13 for a failed write, 580 when no host is left, or the host's status above 500.
+    // ErrorCode::None, FileWrite, HostUnknown when no host is left, or the host's status
+    // above 500.
     int Error() const { return error; }
     // The file's error number of the failed write, for the decoder's EX.
     int FileError() const { return fileError; }

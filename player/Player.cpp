@@ -1,5 +1,6 @@
 #include "player/Player.h"
 
+#include "overlays/ErrorCodes.h"
 #include "player/Decoder.h"
 
 #include <QAudioOutput>
@@ -239,7 +240,7 @@ void Player::run()
             sink = nullptr;
             owned.reset();
             if (!video) {
-                Error(4, error);
+                Error(ErrorCode::Audio, error);
                 return;
             }
             // No sound server, or none answering: a lesson is still worth watching. The next
@@ -519,13 +520,13 @@ bool Player::Feed()
         }
         const QAudio::Error error = output->error();
         if (error != QAudio::NoError && error != QAudio::UnderrunError) {
-            Error(4, int(error));
+            Error(ErrorCode::Audio, int(error));
             return false;
         }
         const int free = output->bytesFree();
         // A stream the sound server has dropped reports no size at all.
         if (free < 0) {
-            Error(4, int(QAudio::IOError));
+            Error(ErrorCode::Audio, int(QAudio::IOError));
             return false;
         }
         if (fed > 0)
@@ -539,7 +540,7 @@ bool Player::Feed()
         const char *data = reinterpret_cast<const char *>(pending->data[0]) + pendingDone;
         const qint64 done = sink->write(data, chunk);
         if (done < 0) {
-            Error(4, int(output->error() != QAudio::NoError ? output->error() : QAudio::IOError));
+            Error(ErrorCode::Audio, int(output->error() != QAudio::NoError ? output->error() : QAudio::IOError));
             return false;
         }
         if (done > 0) {

@@ -4,6 +4,7 @@
 #include "course/BButton.h"
 #include "course/WMedia.h"
 #include "exam/MExam.h"
+#include "overlays/ErrorCodes.h"
 #include "overlays/MError.h"
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"
@@ -60,7 +61,7 @@ void WMain::Init()
     connect(exam, &MExam::Ended, this, [this] {
         const Held shown = held;
         held = Held();
-        if (shown.code != 0)
+        if (shown.code != ErrorCode::None)
             Error(shown.code, shown.sub, shown.text);
     });
 
@@ -113,7 +114,7 @@ void WMain::Started(WMedia *media, int width, int height)
 void WMain::Error(int code, int sub, const QString &message)
 {
     // The learner may not leave an attempt under way, so nothing may cover it either.
-    if (initialised && exam->Running() && code != 0) {
+    if (initialised && exam->Running() && code != ErrorCode::None) {
         held = {code, sub, message};
         return;
     }
