@@ -166,14 +166,15 @@ private slots:
             QVERIFY2(feature(QLatin1String(name)).startsWith("yes"), qPrintable(report));
         // A fortified build calls the checking variant wherever the compiler knows a buffer's
         // size. Where it knows none, only the plain calls remain, and for memcpy, memset and
-        // memmove that is the rule, not a sign (lintian leaves them out for this reason); any
+        // memmove that is the rule, not a sign (lintian leaves them out for this reason). The
+        // signal watcher's read into a buffer of its own size is proved safe the same way; any
         // other plain call of a function that has a checking variant means no fortification.
         const QString fortify = feature(QStringLiteral("Fortify Source functions"));
         if (!fortify.startsWith("yes") && !fortify.startsWith("unknown")) {
             QVERIFY2(fortify.startsWith("no, only unprotected functions found"), qPrintable(report));
             const QRegularExpression plain(QStringLiteral("^\\s+unprotected: (\\S+)$"), QRegularExpression::MultilineOption);
             for (auto it = plain.globalMatch(report); it.hasNext();)
-                QVERIFY2(QRegularExpression(QStringLiteral("^w?mem(cpy|set|move)$")).match(it.next().captured(1)).hasMatch(),
+                QVERIFY2(QRegularExpression(QStringLiteral("^(w?mem(cpy|set|move)|read)$")).match(it.next().captured(1)).hasMatch(),
                          qPrintable(report));
         }
     }
