@@ -22,8 +22,8 @@ using namespace Engine;
 using R = Recorder;
 
 namespace {
-const QString Hex = QStringLiteral("0123456789abcdef01234567");
-const QString Path = QStringLiteral(".osmira.example/6c6964/key/636964/");
+using Test::DownloadPath;
+using Test::Hex;
 
 bool IsEnd(const R::Event &e) { return e.a == -2; }
 
@@ -59,7 +59,7 @@ class TstAudio : public QObject
         Write(s->dir.filePath(Hex + ".dorv"), contents);
         s->item = Item(Hex, contents.size(), 1, QDir(s->dir.path()));
         s->decoder.Init();
-        s->decoder.Open(QDir(s->dir.path()), Path);
+        s->decoder.Open(QDir(s->dir.path()), DownloadPath);
         s->rec = std::make_unique<R>(&s->decoder);
         if (rate != 1.0)
             s->decoder.Rate(rate);

@@ -12,7 +12,9 @@
 #include "course/WSide.h"
 #include "downloads/SDownloads.h"
 #include "settings/SSettings.h"
+#include "tests/support/MenuProbe.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UrlSink.h"
 
 #include <BuildConfig.h>
 #include <QClipboard>
@@ -32,74 +34,6 @@
 namespace {
 
 using Test::Stopwatch;
-
-// Records what the desktop was asked to open instead of starting a browser.
-class UrlSink : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened << url; }
-};
-
-// Waits for the next popup menu (menus run their own event loop, so the test cannot wait for
-// them itself), records its entries and then clicks the chosen one or closes the menu.
-class MenuProbe : public QObject
-{
-public:
-    MenuProbe()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
-    }
-    void Arm(const QString &choice = {})
-    {
-        entries.clear();
-        plain = 0;
-        seen = false;
-        pick = choice;
-        timer.start();
-    }
-
-    QStringList entries;
-    int plain = 0; // entries that are not WActions
-    bool seen = false;
-
-private:
-    void Tick()
-    {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer.stop();
-        seen = true;
-        WAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            auto *entry = qobject_cast<WAction *>(action);
-            if (!entry) {
-                ++plain;
-                continue;
-            }
-            entries << entry->Label()->text();
-            if (entry->Label()->text() == pick)
-                chosen = entry;
-        }
-        if (!chosen) {
-            menu->close();
-            return;
-        }
-        // As a user does it: onto the label, then a click on it.
-        QLabel *label = chosen->Label();
-        QTest::mouseMove(label);
-        QTest::mouseClick(label, Qt::LeftButton);
-        if (menu->isVisible()) // the click did not reach the action: leave a trace for the test
-            menu->close();
-    }
-
-    QTimer timer;
-    QString pick;
-};
 
 QString T(const char *context, const char *key)
 {
@@ -130,8 +64,8 @@ class TstCourses : public QObject
 
     std::unique_ptr<Test::Sandbox> box;
     Win *win = nullptr;
-    MenuProbe probe;
-    UrlSink urls;
+    Test::MenuProbe probe;
+    Test::UrlSink urls;
     qint64 clock = 1700000000000;
 
     SCourses *List() const { return win->Side()->Courses(); }

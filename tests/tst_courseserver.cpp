@@ -1,5 +1,6 @@
 #include "app/CourseServer.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Replies.h"
 
 #include <BuildConfig.h>
 #include <QJsonDocument>
@@ -13,20 +14,13 @@
 #include <memory>
 
 using namespace CourseServer;
+using Test::Finish;
 using Test::HttpServer;
 using Test::Request;
+using Test::Reply;
 using Test::Response;
 
 namespace {
-
-using Reply = std::unique_ptr<QNetworkReply>;
-
-Reply Finish(QNetworkReply *reply)
-{
-    if (!reply->isFinished())
-        QSignalSpy(reply, &QNetworkReply::finished).wait(20000);
-    return Reply(reply);
-}
 
 // Hex with spaces for readability.
 QByteArray Hex(const char *hex)

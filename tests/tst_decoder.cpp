@@ -12,8 +12,8 @@ using namespace Engine;
 using R = Recorder;
 
 namespace {
-const QString Hex = QStringLiteral("0123456789abcdef01234567");
-const QString Path = QStringLiteral(".osmira.example/6c6964/key/636964/");
+using Test::DownloadPath;
+using Test::Hex;
 
 bool Is(const R::Event &e, int a, int b) { return e.a == a && e.b == b; }
 }
@@ -92,7 +92,7 @@ private slots:
         auto course = Place(Read(File(file)));
         Decoder decoder;
         decoder.Init();
-        decoder.Open(QDir(course->dir.path()), Path);
+        decoder.Open(QDir(course->dir.path()), DownloadPath);
         R rec(&decoder);
 
         QVERIFY(PlayedThrough(decoder, rec, course->item.get()));
@@ -124,7 +124,7 @@ private slots:
         auto course = Place(whole.left(whole.size() / 2));
         Decoder decoder;
         decoder.Init();
-        decoder.Open(QDir(course->dir.path()), Path);
+        decoder.Open(QDir(course->dir.path()), DownloadPath);
         R rec(&decoder);
         decoder.Start(course->item.get());
         QVERIFY(rec.Wait(R::Playing, [](const R::Event &e) { return e.a == -2; }));
@@ -149,7 +149,7 @@ private slots:
         auto course = Place(Read(File("subtitles.mkv")));
         Decoder decoder;
         decoder.Init();
-        decoder.Open(QDir(course->dir.path()), Path);
+        decoder.Open(QDir(course->dir.path()), DownloadPath);
         R rec(&decoder);
         decoder.Start(course->item.get());
         QVERIFY(rec.Wait(R::Playing, [](const R::Event &e) { return e.a == -2; }));
@@ -191,7 +191,7 @@ private slots:
             storage.setPath(course->dir.filePath("gone"));
         Decoder decoder;
         decoder.Init();
-        decoder.Open(storage, Path);
+        decoder.Open(storage, DownloadPath);
         R rec(&decoder);
         decoder.Start(course->item.get());
         QVERIFY(rec.Wait(R::Error));
@@ -233,7 +233,7 @@ private slots:
         auto course = Place(Read(File(file)));
         Decoder decoder;
         decoder.Init();
-        decoder.Open(QDir(course->dir.path()), Path);
+        decoder.Open(QDir(course->dir.path()), DownloadPath);
         R rec(&decoder);
         QVERIFY(PlayedThrough(decoder, rec, course->item.get()));
         const int before = rec.events.size();
@@ -259,7 +259,7 @@ private slots:
         auto course = Place(Read(File("av.mp4")));
         Decoder decoder;
         decoder.Init();
-        decoder.Open(QDir(course->dir.path()), Path);
+        decoder.Open(QDir(course->dir.path()), DownloadPath);
         R rec(&decoder);
         // No session yet.
         QVERIFY(!decoder.Play(1));
@@ -298,7 +298,7 @@ private slots:
         auto first = Place(Read(File("av.mp4")));
         Decoder decoder;
         decoder.Init();
-        decoder.Open(QDir(first->dir.path()), Path);
+        decoder.Open(QDir(first->dir.path()), DownloadPath);
         R rec(&decoder);
         decoder.Start(first->item.get());
         QVERIFY(rec.Wait(R::Started));
@@ -319,7 +319,7 @@ private slots:
         auto course = Place(Read(File("av.mp4")));
         auto decoder = std::make_unique<Decoder>();
         decoder->Init();
-        decoder->Open(QDir(course->dir.path()), Path);
+        decoder->Open(QDir(course->dir.path()), DownloadPath);
         R rec(decoder.get());
         for (int i = 0; i < 3; ++i)
             decoder->Start(course->item.get());
@@ -366,7 +366,7 @@ private slots:
         {
             Decoder decoder;
             decoder.Init();
-            decoder.Open(QDir(course->dir.path()), Path);
+            decoder.Open(QDir(course->dir.path()), DownloadPath);
             R rec(&decoder);
             decoder.Start(course->item.get());
             QVERIFY(rec.Wait(R::Playing, [](const R::Event &e) { return e.a >= 0; }));
@@ -404,7 +404,7 @@ private slots:
         CONFS->low = low;
         Decoder decoder;
         decoder.Init();
-        decoder.Open(QDir(dir.path()), Path);
+        decoder.Open(QDir(dir.path()), DownloadPath);
         R rec(&decoder);
         decoder.Start(item.get());
         QVERIFY(rec.Wait(R::Started));

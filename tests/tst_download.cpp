@@ -29,8 +29,8 @@ using Answer = ContentHost::Answer;
 Q_DECLARE_METATYPE(Verdict)
 
 namespace {
-const QString Hex = QStringLiteral("0123456789abcdef01234567");
-const QString Path = QStringLiteral(".osmira.example/6c6964/key/636964/");
+using Test::DownloadPath;
+using Test::Hex;
 const QString FilePath = QStringLiteral("/6c6964/key/636964/") + Hex + QStringLiteral(".dorv");
 
 int HostOf(const Request &request)
@@ -93,7 +93,7 @@ class TstDownload : public QObject
         auto s = std::make_unique<Session>();
         Write(s->Target(), prefix);
         s->decoder.Init();
-        s->decoder.Open(QDir(s->dir.path()), Path);
+        s->decoder.Open(QDir(s->dir.path()), DownloadPath);
         s->rec = std::make_unique<R>(&s->decoder);
         s->item = Item(Hex, size, mask, QDir(s->dir.path()), milliseconds);
         return s;
@@ -185,13 +185,13 @@ private slots:
     void addresses()
     {
         // The fourth request for a low-quality file, resuming at 1 MiB on host 5.
-        QCOMPARE(ContentHost::Stream(ContentHost::Base(5), Path + Hex + "L.dorv", 1048576, 3).toString(),
+        QCOMPARE(ContentHost::Stream(ContentHost::Base(5), DownloadPath + Hex + "L.dorv", 1048576, 3).toString(),
                  "http://dl5.osmira.example/6c6964/key/636964/" + Hex + "L.dorv?bytes=1048576&r=3&f=3&v=28");
-        QCOMPARE(ContentHost::Stream(ContentHost::Base(12), Path + Hex + ".dorv", 3000000000LL, 0).toString(),
+        QCOMPARE(ContentHost::Stream(ContentHost::Base(12), DownloadPath + Hex + ".dorv", 3000000000LL, 0).toString(),
                  "http://dl12.osmira.example/6c6964/key/636964/" + Hex + ".dorv?bytes=3000000000&r=0&f=3&v=28");
-        QCOMPARE(ContentHost::Scheduled(0, Path + Hex + ".dorv", 3, 0, 0).toString(),
+        QCOMPARE(ContentHost::Scheduled(0, DownloadPath + Hex + ".dorv", 3, 0, 0).toString(),
                  "http://dl0.osmira.example/6c6964/key/636964/" + Hex + ".dorv?r=0&f=3&v=28&bytes=0");
-        QCOMPARE(ContentHost::Scheduled(5, Path + Hex + ".dorv", 0, 1, 3000000000LL).toString(),
+        QCOMPARE(ContentHost::Scheduled(5, DownloadPath + Hex + ".dorv", 0, 1, 3000000000LL).toString(),
                  "https://dl5.osmira.example/6c6964/key/636964/" + Hex + ".dorv?r=1&f=0&v=28&bytes=3000000000");
     }
 

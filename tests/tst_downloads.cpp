@@ -14,6 +14,7 @@
 #include "tests/engine_fixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UrlSink.h"
 
 #include <BuildConfig.h>
 #include <QComboBox>
@@ -178,16 +179,6 @@ private:
     QMap<QString, QByteArray> files;
     Script script;
     QList<Seen> log;
-};
-
-// Records what the desktop would open.
-class Browser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened << url; }
 };
 
 }
@@ -1025,7 +1016,7 @@ private slots:
 
     void help()
     {
-        Browser browser;
+        Test::UrlSink browser;
         QDesktopServices::setUrlHandler("https", &browser, "Open");
         Make();
         QTest::mouseClick(pane->help, Qt::LeftButton);

@@ -39,9 +39,9 @@ using Test::Response;
 
 namespace {
 
-const QString Hex = QStringLiteral("0123456789abcdef01234567");
+using Test::DownloadPath;
+using Test::Hex;
 const QString FileName = Hex + QStringLiteral(".dorv");
-const QString DownloadPath = QStringLiteral(".osmira.example/6c6964/key/636964/");
 const QByteArray Lid = "lid";
 const QByteArray Cid = "cid";
 

@@ -18,6 +18,7 @@
 #include "overlays/MText.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UrlSink.h"
 #include "view/WMain.h"
 
 #include <QBuffer>
@@ -66,16 +67,6 @@ QJsonObject Media(const QString &id, const QJsonValue &img)
             {"cdn", QJsonArray{1, 0}}, {"img", img}};
 }
 }
-
-// Stands in for the system browser, for every scheme asked of it.
-class Catcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened.append(url); }
-};
 
 class TstHostile : public QObject
 {
@@ -343,7 +334,7 @@ private slots:
                         {"desc", html}, {"text", html}},
         };
         Course({{"name", "c"}, {"desc", html}}, items);
-        Catcher browser;
+        Test::UrlSink browser;
         const QStringList schemes{"http", "https", "file", "javascript"};
         for (const QString &scheme : schemes)
             QDesktopServices::setUrlHandler(scheme, &browser, "Open");

@@ -1,4 +1,5 @@
 #include "tests/support/HttpServer.h"
+#include "tests/support/Replies.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -10,21 +11,13 @@
 
 #include <memory>
 
+using Test::Finish;
 using Test::HttpServer;
 using Test::Request;
+using Test::Reply;
 using Test::Response;
 
 namespace {
-
-using Reply = std::unique_ptr<QNetworkReply>;
-
-// Waits (boundedly) for the reply to finish and hands it over.
-Reply Finish(QNetworkReply *reply)
-{
-    if (!reply->isFinished())
-        QSignalSpy(reply, &QNetworkReply::finished).wait(20000);
-    return Reply(reply);
-}
 
 int Status(const Reply &reply)
 {

@@ -6,6 +6,7 @@
 #include "overlays/MText.h"
 #include "overlays/WLoad.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UrlSink.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>
@@ -23,16 +24,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// Stands in for the system browser: records every address the program asks to open.
-class Browser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened.append(url); }
-};
 
 namespace {
 
@@ -121,7 +112,7 @@ class TstOverlays : public QObject
 {
     Q_OBJECT
 
-    Browser browser;
+    Test::UrlSink browser;
     std::unique_ptr<QWidget> errorArea; // holds `error` for the whole run
     MError *error = nullptr;            // one overlay for the whole table, so rows follow each other
     std::unique_ptr<QWidget> area;      // a fresh player area for the other tests

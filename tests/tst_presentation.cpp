@@ -19,8 +19,8 @@ using namespace Engine;
 using R = Recorder;
 
 namespace {
-const QString Hex = QStringLiteral("0123456789abcdef01234567");
-const QString Path = QStringLiteral(".osmira.example/6c6964/key/636964/");
+using Test::DownloadPath;
+using Test::Hex;
 constexpr int Fps = 25;
 constexpr double Step = 1.0 / Fps;
 
@@ -96,7 +96,7 @@ class TstPresentation : public QObject
             return nullptr;
         s->clock.start();
         s->decoder.Init();
-        s->decoder.Open(QDir(s->dir.path()), Path);
+        s->decoder.Open(QDir(s->dir.path()), DownloadPath);
         s->rec = std::make_unique<R>(&s->decoder);
         MVideo *surface = s->surface;
         connect(&s->decoder, &Decoder::Started, widget, [surface](WMedia *, int w, int h) { surface->Show(w, h); });

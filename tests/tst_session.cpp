@@ -17,6 +17,7 @@
 #include "overlays/MText.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UrlSink.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
@@ -50,16 +51,6 @@ const char Items[] = R"([
   "size":[10,0],"cdn":[1,0],"items":[{"img":"deep.png"}],"imgs":["x.png"]}
 ])";
 }
-
-// Stands in for the system browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void Open(const QUrl &url) { opened.append(url.toString()); }
-};
 
 // The course session over a real database and a real course server on 127.0.0.1.
 class TstSession : public QObject
@@ -986,11 +977,11 @@ private slots:
     void supportOpensCoursePage()
     {
         Open();
-        UrlCatcher catcher;
+        Test::UrlSink catcher;
         QDesktopServices::setUrlHandler("https", &catcher, "Open");
         win->Support();
         QDesktopServices::unsetUrlHandler("https");
-        QCOMPARE(catcher.opened, QStringList{"https://support.osmira.example/0a1b/ff00"});
+        QCOMPARE(catcher.Texts(), QStringList{"https://support.osmira.example/0a1b/ff00"});
     }
 };
 

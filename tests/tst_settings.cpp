@@ -8,6 +8,7 @@
 #include "downloads/SDownloads.h"
 #include "settings/SSettings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UrlSink.h"
 #include "view/WSlider.h"
 
 #include <BuildConfig.h>
@@ -64,15 +65,6 @@ void Drag(QWidget *widget, QEvent::Type type, int x)
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
-
-class Browser : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened << url; }
-};
 
 }
 
@@ -396,7 +388,7 @@ private slots:
 
     void help()
     {
-        Browser browser;
+        Test::UrlSink browser;
         QDesktopServices::setUrlHandler("https", &browser, "Open");
         Make();
         QTest::mouseClick(settings->help, Qt::LeftButton);

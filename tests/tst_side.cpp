@@ -16,6 +16,7 @@
 #include "notes/WNotes.h"
 #include "overlays/WLoad.h"
 #include "settings/SSettings.h"
+#include "tests/support/MenuProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -49,49 +50,6 @@ public:
     QStringList queries;
     QList<qint64> times;
     QElapsedTimer clock;
-};
-
-// Waits for the next popup menu (it runs its own event loop), records its entries and closes
-// it, or triggers the chosen entry.
-class MenuProbe : public QObject
-{
-public:
-    MenuProbe()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
-    }
-    void Arm(const QString &choice = {})
-    {
-        entries.clear();
-        seen = false;
-        pick = choice;
-        timer.start();
-    }
-    QStringList entries;
-    bool seen = false;
-
-private:
-    void Tick()
-    {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        timer.stop();
-        seen = true;
-        QAction *chosen = nullptr;
-        for (QAction *action : menu->actions()) {
-            auto *entry = qobject_cast<WAction *>(action);
-            entries << (entry ? entry->Label()->text() : "not a WAction");
-            if (action->text() == pick)
-                chosen = action;
-        }
-        menu->close();
-        if (chosen)
-            chosen->trigger();
-    }
-    QTimer timer;
-    QString pick;
 };
 
 QString T(const char *context, const char *key)
@@ -129,7 +87,7 @@ class TstSide : public QObject
 
     std::unique_ptr<Test::Sandbox> box;
     Win *win = nullptr;
-    MenuProbe probe;
+    Test::MenuProbe probe;
 
     WSide *Side() const { return win->Side(); }
     SCourse *Pane() const { return Side()->Contents(); }

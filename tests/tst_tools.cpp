@@ -3,6 +3,7 @@
 // builders and read with the player's own reply readers.
 #include "app/CourseServer.h"
 #include "tests/support/LocalServer.h"
+#include "tests/support/Replies.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -21,7 +22,8 @@ using namespace CourseServer;
 
 namespace {
 
-using Reply = std::unique_ptr<QNetworkReply>;
+using Test::Finish;
+using Test::Reply;
 
 const QByteArray lidHex = "0a1b2c";
 const QByteArray cidHex = "c0c1c2c3c4c5c6c7c8c9cacb";
@@ -89,13 +91,6 @@ private:
     QTemporaryDir folder;
     QNetworkAccessManager network;
     std::unique_ptr<Server> server;
-
-    Reply Finish(QNetworkReply *reply)
-    {
-        if (!reply->isFinished())
-            QSignalSpy(reply, &QNetworkReply::finished).wait(20000);
-        return Reply(reply);
-    }
 
     Reply Post(Server &to, const QByteArray &body)
     {

@@ -16,6 +16,11 @@
 
 namespace Test {
 
+// A media id as the course server writes it (24 hex digits), and the path its files have on the
+// content host; the engine tests name their media files and downloads after them.
+inline const QString Hex = QStringLiteral("0123456789abcdef01234567");
+inline const QString DownloadPath = QStringLiteral(".osmira.example/6c6964/key/636964/");
+
 // Points HOME at a fresh temporary folder and turns on the toolkit's test paths, so the
 // database and every other per-user file live in a throw-away place.
 class Sandbox

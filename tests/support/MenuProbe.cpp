@@ -1,0 +1,58 @@
+#include "tests/support/MenuProbe.h"
+
+#include "course/WAction.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+namespace Test {
+
+MenuProbe::MenuProbe()
+{
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+void MenuProbe::Arm(const QString &choice)
+{
+    entries.clear();
+    plain = 0;
+    seen = false;
+    pick = choice;
+    timer.start();
+}
+
+void MenuProbe::Tick()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return;
+    timer.stop();
+    seen = true;
+    WAction *chosen = nullptr;
+    for (QAction *action : menu->actions()) {
+        auto *entry = qobject_cast<WAction *>(action);
+        if (!entry) {
+            ++plain;
+            entries << QStringLiteral("not a WAction");
+            continue;
+        }
+        entries << entry->Label()->text();
+        if (entry->Label()->text() == pick)
+            chosen = entry;
+    }
+    if (!chosen) {
+        menu->close();
+        return;
+    }
+    // As a user does it: onto the label, then a click on it.
+    QLabel *label = chosen->Label();
+    QTest::mouseMove(label);
+    QTest::mouseClick(label, Qt::LeftButton);
+    if (menu->isVisible()) // the click did not reach the action: leave a trace for the test
+        menu->close();
+}
+
+}
