@@ -1,6 +1,6 @@
 #include "view/MVideo.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -16,12 +16,7 @@ MVideo::~MVideo()
 namespace {
 qint64 Now()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return clock.nsecsElapsed();
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
 }
 }
 
