@@ -281,9 +281,12 @@ def play_row(servers, build, path, player, window, keep=None, mpv_vo="gpu", rate
             subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
                             "-video_size", f"{w}x{h}", "-i", f"{servers.display}.0+0,0", "-frames:v", "1",
                             keep + "-window.png"], env=servers.env)
+        # Ours plays to its end, where it prints what its surface drew; mpv is stopped once the
+        # span is recorded.
+        until = started + (STARTUP + PLAY_SECONDS / rate + 15 if player != "mpv" else
+                           STARTUP + SETTLE + span_seconds(rate) + 0.3)
         try:
-            out, err = proc.communicate(
-                timeout=max(0.0, started + STARTUP + SETTLE + span_seconds(rate) + 0.3 - time.monotonic()))
+            out, err = proc.communicate(timeout=max(0.0, until - time.monotonic()))
         except subprocess.TimeoutExpired:
             stop(proc)
             out, err = proc.communicate()
