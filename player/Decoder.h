@@ -68,10 +68,11 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 //   Seek) owns every FFmpeg object and the session fields;
 // - downloader thread: writes the media file and calls DownloadedNow() after each chunk,
 //   which reads only the index snapshot and the cursor under `progress`;
-// - Player thread: reads `rate` to pace pictures without sound, emits Paint and, when the
-//   sound device fails, sets `stop` and emits Error (Player::Error; `stop` under
-//   `sessionLock`, so that a late failure of a stopped run cannot end the session after it);
-//   emits Silent.
+// - Player thread: reads `rate` and `lead` to pace pictures, emits Paint; reports the
+//   presentation clock's position (Report writes `position` and emits Playing; a seek's
+//   Player::Seeked sets `afterSeek` for the first report after it); when the sound device
+//   fails, sets `stop` and emits Error (Player::Error; `stop` under `sessionLock`, so that a
+//   late failure of a stopped run cannot end the session after it); emits Silent.
 // - device look-up (a std::async thread per session, started by Prepare): runs OutputDevice
 //   only; the decoder thread takes its result from `deviceLookup` in PreAudio, or waits for
 //   it in Teardown.
