@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+from benchkeys import keyvalues
+
 BUILD, MEDIA, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
 BENCH = os.path.join(BUILD, "tools", "bench", "osmira-bench")
 BENCH_UI = os.path.join(BUILD, "tools", "bench", "osmira-bench-ui")
@@ -42,18 +44,6 @@ class Usage:
         after = os.times()
         self.cpu = (after.children_user - self.before.children_user) + (
             after.children_system - self.before.children_system)
-
-
-def keyvalues(text):
-    values = {}
-    for line in text.splitlines():
-        parts = line.split(None, 1)
-        if len(parts) == 2:
-            try:
-                values[parts[0]] = float(parts[1])
-            except ValueError:
-                values[parts[0]] = parts[1]
-    return values
 
 
 def ffmpeg_limit(path, rate, painter, video=True):

@@ -31,6 +31,8 @@ import sys
 import tempfile
 import time
 
+from benchkeys import keyvalues
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKE = os.path.join(HERE, "make-media.sh")
 FPS = 30
@@ -150,18 +152,6 @@ def stop(process, sig=signal.SIGTERM, timeout=10):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-
-
-def keyvalues(text):
-    values = {}
-    for line in text.splitlines():
-        parts = line.split(None, 1)
-        if len(parts) == 2:
-            try:
-                values[parts[0]] = float(parts[1])
-            except ValueError:
-                values[parts[0]] = parts[1]
-    return values
 
 
 def decode(frame, width, band):
