@@ -2,7 +2,7 @@
 
 #include "app/Instance.h"
 #include "app/Termination.h"
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "platform/Memory.h"
 

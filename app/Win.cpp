@@ -1,12 +1,13 @@
 #include "app/Win.h"
 
 #include "app/Configs.h"
-#include "app/Icon.h"
-#include "course/BButton.h"
-#include "course/CoursePackage.h"
+#include "ui/Icon.h"
+#include "ui/Style.h"
+#include "ui/BButton.h"
+#include "library/CoursePackage.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
-#include "course/WSide.h"
+#include "app/WSide.h"
 #include "overlays/MError.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
@@ -25,15 +26,6 @@
 #include <QThread>
 
 QString Win::SampleCourse;
-
-namespace {
-QString StyleSheet()
-{
-    QFile file(QStringLiteral(":/style/app.qss"));
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
-}
-}
 
 Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 {

@@ -1,10 +1,11 @@
 #pragma once
-#include "app/CourseServer.h"
+#include "course/CourseHost.h"
+#include "exam/ExamHost.h"
+#include "server/CourseServer.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QJsonObject>
-#include <QDataStream>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QJsonArray>
@@ -31,7 +32,7 @@ class WNotes;
 // The main window: a frameless frame holding the player view and the side bar. It owns the
 // database set-up and the playback engine, and turns window, key and mouse events into
 // player commands.
-class Win : public QFrame
+class Win : public QFrame, public CourseHost, public ExamHost
 {
     Q_OBJECT
 public:
@@ -43,17 +44,8 @@ public:
     // it (from its build setting), so tests and tools always begin with an empty library.
     static QString SampleCourse;
 
-    // Big-endian two's complement, 4 bytes for 32-bit and 8 bytes for 64-bit integers.
-    template <typename T> static QByteArray Num2Buf(T value)
-    {
-        static_assert(std::is_same_v<T, qint32> || std::is_same_v<T, qint64>, "32- or 64-bit integers only");
-        QByteArray buffer;
-        QDataStream(&buffer, QIODevice::WriteOnly) << value;
-        return buffer;
-    }
-
     bool InitDb();
-    bool DbError(const QSqlError &error);
+    bool DbError(const QSqlError &error) override;
 
     void SideTog();
     void Logo();
@@ -61,24 +53,26 @@ public:
     // True, after telling the learner, while an exam attempt must not be left.
     bool ExamActive();
     // The course server's clearance for an attempt of an online exam: done(error, wait seconds).
-    void ExamCheck(const QByteArray &examId, const std::function<void(int, int)> &done);
+    void ExamCheck(const QByteArray &examId, const std::function<void(int, int)> &done) override;
     // Reports an attempt's outcome and, for a pass, records it in the learner record.
-    void ExamMark(WExam *exam, QByteArray &outcome);
+    void ExamMark(WExam *exam, QByteArray &outcome) override;
 
     // Course session: opening and closing a course, starting and stopping its items.
-    void Course(const QByteArray &lid, const QByteArray &cid);
+    void Course(const QByteArray &lid, const QByteArray &cid) override;
+    // The course list, rebuilt from the database.
+    void Home() override;
     void CourseLoad(int code, int sub, const QString &text);
     void Close(int code, int sub, const QString &text);
-    void Start(WContent *item);
-    void Remove(WMedia *media);
-    void Download(const WMedia *media, int variant);
+    void Start(WContent *item) override;
+    void Remove(WMedia *media) override;
+    void Download(const WMedia *media, int variant) override;
 
     // Adds the course package in `folder` to the library, asking before it replaces a course
     // already there; a bad package is explained and adds nothing.
     // A package file is unpacked into the library's own folder for the course, on a thread of
     // its own with its progress shown (AddPackage), one package at a time; true there means
     // the work has started, or will once the packages before it are done.
-    bool AddCourse(const QString &folder);
+    bool AddCourse(const QString &folder) override;
     bool AddPackage(const QString &file);
 
     // Course pictures: make sure a picture is in the course's "data" folder, then run done.
@@ -125,8 +119,8 @@ public:
     void ExportNotes();
     bool ExportNotes(const QString &path);
     WNoteEdit *NoteEditor() const;
-    const QByteArray &CourseLid() const { return lid; }
-    const QByteArray &CourseCid() const { return cid; }
+    const QByteArray &CourseLid() const override { return lid; }
+    const QByteArray &CourseCid() const override { return cid; }
 
     WMain *Main() const { return main; }
     WSide *Side() const { return side; }

@@ -1,5 +1,5 @@
 #include "app/Configs.h"
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "notes/Notes.h"
 

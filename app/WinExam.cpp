@@ -1,4 +1,4 @@
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "course/WExam.h"
 

@@ -1,5 +1,5 @@
 #include "app/Win.h"
-#include "course/WSide.h"
+#include "app/WSide.h"
 #include "overlays/ErrorCodes.h"
 #include "view/WMain.h"
 

@@ -1,11 +1,11 @@
 #include "app/Configs.h"
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
-#include "course/WSide.h"
+#include "app/WSide.h"
 #include "course/WText.h"
 #include "overlays/ErrorCodes.h"
 #include "platform/PreventSleep.h"
@@ -98,6 +98,11 @@ bool PendingGone(const QByteArray &id)
     left.addBindValue(int(Progress::Pending));
     return left.exec() && !left.next();
 }
+}
+
+void Win::Home()
+{
+    side->Home();
 }
 
 void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)

@@ -1,12 +1,12 @@
 #include "course/SCourse.h"
 
-#include "app/Win.h"
+#include "course/CourseHost.h"
 #include "notes/Notes.h"
 
-#include "course/LElide.h"
+#include "ui/LElide.h"
 #include "course/Progress.h"
 #include "course/WExam.h"
-#include "overlays/WLoad.h"
+#include "ui/WLoad.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
 #include "course/WText.h"
@@ -110,8 +110,8 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
 void SCourse::Search(const QString &query)
 {
     // Notes change while the course is open: they are read for every search.
-    if (const Win *win = WinOf(this)) {
-        const QHash<QByteArray, QString> texts = Notes::Texts(win->CourseLid(), win->CourseCid());
+    if (const CourseHost *host = HostOf(this)) {
+        const QHash<QByteArray, QString> texts = Notes::Texts(host->CourseLid(), host->CourseCid());
         for (WContent *row : qAsConst(contents))
             row->notes = texts.value(row->id);
     }

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include "course/WPane.h"
+#include "ui/WPane.h"
 
 #include <QList>
 

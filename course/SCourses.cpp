@@ -1,15 +1,15 @@
 #include "course/SCourses.h"
 
-#include "app/WDialog.h"
-#include "app/Win.h"
+#include "ui/WDialog.h"
+#include "course/CourseHost.h"
 #include "notes/Notes.h"
-#include "course/BButton.h"
-#include "course/LElide.h"
-#include "course/LWrap.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
+#include "ui/LWrap.h"
 #include "course/Progress.h"
-#include "course/WAction.h"
-#include "course/WSide.h"
+#include "ui/WAction.h"
 #include "library/Library.h"
+#include "ui/Style.h"
 
 #include <BuildConfig.h>
 #include <QApplication>
@@ -34,7 +34,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-SCourses::SCourses(Win *window) : win(window)
+SCourses::SCourses(CourseHost *host) : host(host)
 {
     back->hide(); // the home pane has nowhere to go back to
     title->SetText(tr("Courses List"));
@@ -54,8 +54,8 @@ void SCourses::Add()
         window(), tr("Add Course"), QString(),
         tr("Course Packages") + QStringLiteral(" (*.osmira *.zip *.tar *.tar.gz *.tgz course.json);;") + tr("All Files") +
             QStringLiteral(" (*)"));
-    if (!chosen.isEmpty() && win)
-        win->AddCourse(chosen);
+    if (!chosen.isEmpty() && host)
+        host->AddCourse(chosen);
 }
 
 namespace {
@@ -82,7 +82,7 @@ bool SCourses::Show()
     query.exec(QStringLiteral(
         "SELECT c.lid, c.cid, c.path, c.info, e.dltoken FROM courses c "
         "LEFT JOIN course_extras e ON e.lid = c.lid AND e.cid = c.cid ORDER BY c.last DESC"));
-    if (win ? win->DbError(query.lastError()) : query.lastError().isValid()) {
+    if (host ? host->DbError(query.lastError()) : query.lastError().isValid()) {
         hide();
         return false;
     }
@@ -115,7 +115,7 @@ bool SCourses::Show()
 void SCourses::More(int batch)
 {
     for (int i = 0; i < batch && !waiting.isEmpty(); ++i) {
-        auto *row = new WCourse(win, waiting.takeFirst());
+        auto *row = new WCourse(host, waiting.takeFirst());
         row->Done(done.value(Progress::CourseKey(row->lid, row->cid), -1));
         rows->insertWidget(rows->count() - 1, row); // above the closing stretch
     }
@@ -147,8 +147,8 @@ void SCourses::Search(const QString &query)
         row->setVisible(query.isEmpty() || row->name.contains(query) || row->desc.contains(query));
 }
 
-WCourse::WCourse(Win *window, const QSqlRecord &row)
-    : win(window), path(row.value(QStringLiteral("path")).toString()),
+WCourse::WCourse(CourseHost *host, const QSqlRecord &row)
+    : host(host), path(row.value(QStringLiteral("path")).toString()),
       lid(row.value(QStringLiteral("lid")).toByteArray()), cid(row.value(QStringLiteral("cid")).toByteArray()),
       page(row.value(QStringLiteral("dltoken")).toString())
 {
@@ -205,7 +205,7 @@ void WCourse::Done(int percent)
 {
     done->setVisible(percent >= 0);
     // The mark keeps the number first in right-to-left text.
-    done->setText(percent < 0 ? QString() : QString(QChar(0x200F)) + tr("%1% done").arg(percent));
+    done->setText(percent < 0 ? QString() : RtlMarked(tr("%1% done").arg(percent)));
 }
 
 qint64 WCourse::FolderSize(const QString &folder)
@@ -222,27 +222,6 @@ qint64 WCourse::FolderSize(const QString &folder)
     return total;
 }
 
-bool WCourse::Removable(const QString &path)
-{
-    // QDir("") is the working directory: an empty path must never reach removeRecursively.
-    if (path.isEmpty() || QDir::isRelativePath(path))
-        return false;
-    const QString target = QFileInfo(path).canonicalFilePath(); // "..", "." and links resolved
-    if (target.isEmpty() || QDir(target).isRoot())
-        return false;
-    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
-    return home.isEmpty() || (home != target && !home.startsWith(target + QLatin1Char('/')));
-}
-
-bool WCourse::RemoveFolder(const QString &path)
-{
-    if (!Removable(path)) {
-        qWarning("Refused to delete the storage folder %s", qUtf8Printable(path));
-        return false;
-    }
-    return QDir(QFileInfo(path).canonicalFilePath()).removeRecursively();
-}
-
 bool WCourse::event(QEvent *event)
 {
     switch (event->type()) {
@@ -251,8 +230,8 @@ bool WCourse::event(QEvent *event)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            if (win)
-                win->Course(lid, cid);
+            if (host)
+                host->Course(lid, cid);
             return true;
         }
         if (mouse->button() == Qt::RightButton) {
@@ -321,12 +300,12 @@ void WCourse::Menu(const QPoint &globalPosition)
     });
     add(tr("Delete Course"), [this] {
         const QByteArray l = lid, c = cid;
-        Win *window = win;
+        const QPointer<QWidget> top = window();
         // The usual question, unless the learner's notes would go too.
         const bool noted = !Notes::Course(l, c).isEmpty();
         (new WDialog(this))
             ->Button(tr("Cancel"))
-            ->Button(tr("Delete Course"), [l, c, window] {
+            ->Button(tr("Delete Course"), [l, c, top] {
                 for (const char *statement : {"DELETE FROM courses WHERE lid=? AND cid=?",
                                               "DELETE FROM course_extras WHERE lid=? AND cid=?"}) {
                     QSqlQuery query;
@@ -336,8 +315,12 @@ void WCourse::Menu(const QPoint &globalPosition)
                     query.exec();
                 }
                 Notes::DeleteCourse(l, c);
-                if (window)
-                    QTimer::singleShot(1, window->Side(), &WSide::Home);
+                // Once the menu and the dialog have gone: the rebuild deletes this row.
+                if (top)
+                    QTimer::singleShot(1, top, [top] {
+                        if (CourseHost *host = HostOf(top))
+                            host->Home();
+                    });
             })
             ->Message((noted ? tr("Delete %1 Course and its notes?") : tr("Delete %1 Course?")).arg(name.toHtmlEscaped()));
     });

@@ -1,5 +1,5 @@
 #pragma once
-#include "course/WPane.h"
+#include "ui/WPane.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,7 +11,7 @@ class QVBoxLayout;
 class BButton;
 class QLabel;
 class QPushButton;
-class Win;
+class CourseHost;
 
 // The course list: the side bar's home pane, one row per stored course, the course opened
 // last on top.
@@ -19,7 +19,7 @@ class SCourses : public WSPane
 {
     Q_OBJECT
 public:
-    explicit SCourses(Win *window);
+    explicit SCourses(CourseHost *host);
 
     // Rebuilds the list from the database and shows the pane; true when a course is listed.
     // An empty library still shows the pane with a short note, so its header buttons stay
@@ -35,7 +35,7 @@ public:
     // on the next turns of the event loop.
     void Rest();
 
-    Win *win;
+    CourseHost *host;
     BButton *add;
     BButton *download;
     BButton *setting;
@@ -55,7 +55,7 @@ class WCourse : public QWidget
 {
     Q_OBJECT
 public:
-    WCourse(Win *window, const QSqlRecord &row);
+    WCourse(CourseHost *host, const QSqlRecord &row);
 
     // A left click opens the course, a right click or a tap-and-hold the menu; a disabled
     // row ignores them.
@@ -64,13 +64,8 @@ public:
 
     // Bytes held by the regular, visible files directly inside `folder`.
     static qint64 FolderSize(const QString &folder);
-    // Whether a storage folder may be deleted: not an empty or relative path, not the
-    // file-system root, the home folder or a folder that holds the home folder.
-    static bool Removable(const QString &path);
-    // Deletes a removable storage folder with everything in it.
-    static bool RemoveFolder(const QString &path);
 
-    Win *win;
+    CourseHost *host;
     QLabel *nameLabel;
     QString name;  // lower case: search text, tooltip and the delete confirmations
     QString title; // as the course has it: every other question that names the course

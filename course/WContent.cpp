@@ -1,13 +1,14 @@
 #include "course/WContent.h"
 
-#include "app/Icon.h"
-#include "app/Win.h"
-#include "course/LElide.h"
-#include "course/LWrap.h"
+#include "ui/Icon.h"
+#include "course/CourseHost.h"
+#include "ui/LElide.h"
+#include "ui/LWrap.h"
 #include "course/Links.h"
 #include "course/Progress.h"
 #include "course/WExam.h"
 #include "course/WSegment.h"
+#include "ui/Style.h"
 
 #include <algorithm>
 #include <climits>
@@ -21,11 +22,6 @@
 #include <QTextDocumentFragment>
 #include <QTime>
 #include <QVBoxLayout>
-
-Win *WinOf(const QWidget *widget)
-{
-    return qobject_cast<Win *>(widget->window());
-}
 
 namespace {
 
@@ -149,7 +145,7 @@ void WContent::Build()
     box->addWidget(rowWidget);
 
     // The mark keeps the number at the start of a right-to-left line.
-    auto *label = new LElide(210, QString(QChar(0x200F)));
+    auto *label = new LElide(210, RtlMarked(QString()));
     label->setObjectName(QStringLiteral("name"));
     label->SetText(QString::number(number) + QStringLiteral(". ") + title);
     nameLabel = label;
@@ -221,7 +217,7 @@ void WContent::ShowProgress()
     if (Finished())
         doneLabel->setText(QString(QChar(0x2714)));
     else if (type == MEDIA && done > 0)
-        doneLabel->setText(QString(QChar(0x200F)) + QString::number(done) + QLatin1Char('%'));
+        doneLabel->setText(RtlMarked(QString::number(done) + QLatin1Char('%')));
     else
         doneLabel->clear();
 }
@@ -259,6 +255,6 @@ void WContent::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (Win *win = WinOf(this))
-        win->Start(this);
+    if (CourseHost *host = HostOf(this))
+        host->Start(this);
 }

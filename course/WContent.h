@@ -7,7 +7,6 @@
 
 class QLabel;
 class QMouseEvent;
-class Win;
 class WExam;
 class WSegment;
 
@@ -78,6 +77,3 @@ private:
 
 // Whether an HTML fragment shows any text once white space is dropped.
 bool HasVisibleText(const QString &html);
-
-// The main window a row is shown in; null while the row stands outside one (tests).
-Win *WinOf(const QWidget *widget);

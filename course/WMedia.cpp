@@ -1,10 +1,10 @@
 #include "course/WMedia.h"
 
 #include "app/Configs.h"
-#include "app/WDialog.h"
-#include "app/Win.h"
+#include "ui/WDialog.h"
+#include "course/CourseHost.h"
 #include "course/ISection.h"
-#include "course/WAction.h"
+#include "ui/WAction.h"
 
 #include <QFileInfo>
 #include <QGestureEvent>
@@ -49,8 +49,8 @@ bool WMedia::event(QEvent *event)
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            if (Win *win = WinOf(this))
-                win->Start(this);
+            if (CourseHost *host = HostOf(this))
+                host->Start(this);
             return true;
         }
         if (mouse->button() == Qt::RightButton) {
@@ -91,8 +91,8 @@ void WMedia::Menu(const QPoint &globalPosition)
     if ((file.exists() ? file.size() : 0) < size[low]) {
         auto *add = new WAction(tr("Add to Download List"), &menu);
         connect(add, &QAction::triggered, this, [this, low] {
-            if (Win *win = WinOf(this))
-                win->Download(this, low);
+            if (CourseHost *host = HostOf(this))
+                host->Download(this, low);
         });
         menu.addAction(add);
     }
@@ -102,8 +102,8 @@ void WMedia::Menu(const QPoint &globalPosition)
             (new WDialog(this))
                 ->Button(tr("Cancel"))
                 ->Button(tr("Delete File"), [this] {
-                    if (Win *win = WinOf(this))
-                        win->Remove(this);
+                    if (CourseHost *host = HostOf(this))
+                        host->Remove(this);
                 })
                 ->Message(tr("Delete %1 File?").arg(title.toHtmlEscaped()));
         });

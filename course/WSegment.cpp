@@ -1,10 +1,11 @@
 #include "course/WSegment.h"
 
-#include "app/Icon.h"
-#include "course/LElide.h"
-#include "course/LWrap.h"
+#include "ui/Icon.h"
+#include "ui/LElide.h"
+#include "ui/LWrap.h"
 #include "course/Links.h"
 #include "course/WContent.h"
+#include "ui/Style.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -52,8 +53,8 @@ void WSegment::Progressed()
         done += row->Finished() ? 1 : 0;
     // The mark keeps "3/5" in reading order inside right-to-left text.
     head->share->setText(rows.isEmpty() ? QString()
-                                        : QString(QChar(0x200F)) + QString::number(done) + QLatin1Char('/') +
-                                              QString::number(rows.size()));
+                                        : RtlMarked(QString::number(done) + QLatin1Char('/') +
+                                                        QString::number(rows.size())));
 }
 
 void WSHead::mouseReleaseEvent(QMouseEvent *event)

@@ -1,7 +1,7 @@
 #include "downloads/SDownloads.h"
 
-#include "course/BButton.h"
-#include "course/LElide.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
 #include "downloads/SDownloader.h"
 #include "downloads/WDownload.h"
 #include "overlays/ErrorCodes.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "course/WPane.h"
+#include "ui/WPane.h"
 
 #include <QByteArray>
 #include <QDateTime>

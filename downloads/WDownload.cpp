@@ -1,10 +1,10 @@
 #include "downloads/WDownload.h"
 
-#include "course/BButton.h"
-#include "course/LElide.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
 #include "downloads/SDownloads.h"
 #include "overlays/ErrorCodes.h"
-#include "overlays/WLoad.h"
+#include "ui/WLoad.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

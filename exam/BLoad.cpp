@@ -1,6 +1,6 @@
 #include "exam/BLoad.h"
 
-#include "overlays/WLoad.h"
+#include "ui/WLoad.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

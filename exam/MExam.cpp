@@ -1,10 +1,11 @@
 #include "exam/MExam.h"
 
-#include "app/CourseServer.h"
-#include "app/Win.h"
+#include "server/CourseServer.h"
+#include "exam/ExamHost.h"
 #include "course/WExam.h"
 #include "exam/BLoad.h"
 #include "exam/WQuestion.h"
+#include "ui/Style.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -217,7 +218,7 @@ MExam::Page *MExam::Build(WExam *exam)
                           RetakeAfter.arg(WaitText(exam->wait)) + QStringLiteral("</span>");
     if (!conditions.isEmpty()) {
         p->feature = new QLabel(QStringLiteral("<div style='white-space: pre-wrap; line-height: 1.3; text-align: center'>") +
-                                QChar(0x200F) + conditions.join(QStringLiteral("     ")) + QStringLiteral("</div>"));
+                                RtlMarked(conditions.join(QStringLiteral("     "))) + QStringLiteral("</div>"));
         p->feature->setObjectName(QStringLiteral("feature"));
         p->feature->setWordWrap(true);
         headBox->addWidget(p->feature);
@@ -286,8 +287,8 @@ void MExam::Attempt(Page *p)
         }
         // Hidden: the learner went elsewhere while the server answered; the start button waits.
     };
-    if (Win *win = qobject_cast<Win *>(window()))
-        win->ExamCheck(exam->id, answer);
+    if (ExamHost *host = ExamHostOf(this))
+        host->ExamCheck(exam->id, answer);
     else
         answer(QNetworkReply::UnknownNetworkError, 0);
 }
@@ -372,8 +373,8 @@ void MExam::End(Page *p)
         return;
     exam->passed = pass;
     QByteArray outcome = CourseServer::ExamOutcome(exam->id, correct, answers);
-    if (Win *win = qobject_cast<Win *>(window()))
-        win->ExamMark(exam, outcome);
+    if (ExamHost *host = ExamHostOf(this))
+        host->ExamMark(exam, outcome);
 }
 
 void MExam::Retake(Page *p, int seconds)

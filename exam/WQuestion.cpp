@@ -1,6 +1,7 @@
 #include "exam/WQuestion.h"
 
 #include "exam/LImage.h"
+#include "ui/Style.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -35,8 +36,8 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
     box->setContentsMargins(0, 20, 0, 20);
     box->setSpacing(15);
 
-    text = new QLabel(QStringLiteral("<div>") + QChar(0x200F) + QString::number(number) + QStringLiteral(". ") +
-                      question.value(QLatin1String("desc")).toString() + QStringLiteral("</div>"));
+    text = new QLabel(QStringLiteral("<div>") + RtlMarked(QString::number(number) + QStringLiteral(". ") +
+                      question.value(QLatin1String("desc")).toString()) + QStringLiteral("</div>"));
     text->setWordWrap(true);
     box->addWidget(text);
 
@@ -63,7 +64,7 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
         auto *button = new QRadioButton;
         button->setFixedWidth(20);
         group->addButton(button, i);
-        auto *label = new QLabel(QStringLiteral("<div>") + QChar(0x200F) + opts.at(i).toString() +
+        auto *label = new QLabel(QStringLiteral("<div>") + RtlMarked(opts.at(i).toString()) +
                                  QStringLiteral("</div>"));
         label->setWordWrap(true);
         if (i == 0)

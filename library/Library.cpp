@@ -1,6 +1,5 @@
 #include "library/Library.h"
 
-#include "course/SCourses.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -135,7 +134,7 @@ bool Library::DeleteFiles(const QString &path, const QByteArray &lid, const QByt
 bool Library::RemoveFiles(const QString &path, const QByteArray &lid, const QByteArray &cid,
                           const QJsonArray &data, const QJsonObject &info)
 {
-    if (!WCourse::Removable(path)) {
+    if (!Removable(path)) {
         qWarning("Refused to delete the storage folder %s", qUtf8Printable(path));
         return false;
     }
@@ -234,4 +233,25 @@ void Library::Sweep()
         else
             Discard(root.absoluteFilePath(name));
     }
+}
+
+bool Library::Removable(const QString &path)
+{
+    // QDir("") is the working directory: an empty path must never reach removeRecursively.
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return false;
+    const QString target = QFileInfo(path).canonicalFilePath(); // "..", "." and links resolved
+    if (target.isEmpty() || QDir(target).isRoot())
+        return false;
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    return home.isEmpty() || (home != target && !home.startsWith(target + QLatin1Char('/')));
+}
+
+bool Library::RemoveStorage(const QString &path)
+{
+    if (!Removable(path)) {
+        qWarning("Refused to delete the storage folder %s", qUtf8Printable(path));
+        return false;
+    }
+    return QDir(QFileInfo(path).canonicalFilePath()).removeRecursively();
 }

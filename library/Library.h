@@ -31,6 +31,12 @@ public:
     // items name in "data/". Names that would leave the folder are left out.
     static QStringList Files(const QJsonArray &data, const QJsonObject &info);
 
+    // Whether a storage folder may be deleted: not an empty or relative path, not the
+    // file-system root, the home folder or a folder that holds the home folder.
+    static bool Removable(const QString &path);
+    // Deletes a removable storage folder with everything in it.
+    static bool RemoveStorage(const QString &path);
+
     // "Delete Files": the whole folder when the library made it for this course; otherwise the
     // course's own files, then "data" and the folder only if they are left empty. Reads the
     // item list and document from the course's row. False when nothing could be removed.

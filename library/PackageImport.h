@@ -1,5 +1,5 @@
 #pragma once
-#include "course/CoursePackage.h"
+#include "library/CoursePackage.h"
 
 #include <QHash>
 #include <QString>

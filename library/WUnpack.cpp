@@ -1,6 +1,7 @@
 #include "library/WUnpack.h"
 
-#include "overlays/WLoad.h"
+#include "ui/WLoad.h"
+#include "ui/Style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ QString WUnpack::Text(qint64 done, qint64 total)
 {
     const auto mb = [](qint64 bytes) { return QString::number(bytes >> 20); };
     // Numbers first: the right-to-left mark keeps the line's direction.
-    return QChar(0x200F) + tr("%1 MB of %2 MB").arg(mb(done), mb(total));
+    return RtlMarked(tr("%1 MB of %2 MB").arg(mb(done), mb(total)));
 }
 
 void WUnpack::Progress(qint64 done, qint64 total)

@@ -1,6 +1,6 @@
 #include "notes/WNoteEdit.h"
 
-#include "course/BButton.h"
+#include "ui/BButton.h"
 #include "notes/Notes.h"
 
 #include <QApplication>

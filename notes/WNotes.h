@@ -1,5 +1,5 @@
 #pragma once
-#include "course/WPane.h"
+#include "ui/WPane.h"
 #include "notes/Notes.h"
 
 class BButton;

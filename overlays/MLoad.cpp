@@ -1,7 +1,7 @@
 #include "overlays/MLoad.h"
 
 #include "overlays/Panel.h"
-#include "overlays/WLoad.h"
+#include "ui/WLoad.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "settings/SSettings.h"
 
 #include "app/Configs.h"
-#include "app/WDialog.h"
-#include "course/BButton.h"
-#include "course/LElide.h"
+#include "ui/WDialog.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
 #include "downloads/SDownloads.h"
 #include "view/WSlider.h"
 

@@ -21,12 +21,12 @@
 //
 // It prints "ready" once its work is under way.
 #include "app/Configs.h"
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 #include "app/Main.h"
 #include "app/Termination.h"
 #include "app/Win.h"
 #include "course/SCourse.h"
-#include "course/WSide.h"
+#include "app/WSide.h"
 #include "course/WMedia.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"

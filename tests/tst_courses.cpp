@@ -1,15 +1,16 @@
 #include "app/Configs.h"
 #include "app/Main.h"
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "notes/Notes.h"
-#include "course/BButton.h"
-#include "course/LWrap.h"
+#include "ui/BButton.h"
+#include "ui/LWrap.h"
 #include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
-#include "course/WAction.h"
-#include "course/WSide.h"
+#include "library/Library.h"
+#include "ui/WAction.h"
+#include "app/WSide.h"
 #include "downloads/SDownloads.h"
 #include "settings/SSettings.h"
 #include "tests/support/MenuProbe.h"
@@ -621,7 +622,7 @@ private slots:
         const QString cwd = QDir::currentPath();
         qputenv("HOME", home.toUtf8());
         QVERIFY(QDir::setCurrent(home));
-        const bool result = WCourse::RemoveFolder(QString(path).replace("~", home));
+        const bool result = Library::RemoveStorage(QString(path).replace("~", home));
         QDir::setCurrent(cwd);
         qputenv("HOME", oldHome);
 
@@ -644,7 +645,7 @@ private slots:
         // Only the answer can be checked: a wrong one would wipe the machine. The check
         // sits in front of the removal; the home cases above show that it is applied.
         QVERIFY(QDir(QFileInfo(path).canonicalFilePath()).isRoot());
-        QVERIFY(!WCourse::Removable(path));
+        QVERIFY(!Library::Removable(path));
     }
 
     void deleteOnlyCourse()

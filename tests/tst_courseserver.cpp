@@ -1,4 +1,4 @@
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Replies.h"
 

@@ -1,5 +1,5 @@
 #include "app/Main.h"
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 // tmpfs, a real child process killed with SIGKILL, real SQLite files, a real HTTP server.
 #include "app/Configs.h"
 #include "app/Main.h"
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
@@ -563,7 +563,7 @@ private slots:
 
         // Framing, token, course key, item, then the one span from 0 to the last position kept.
         const QByteArray record = QByteArray::fromHex("6e02") + token + lid + cid + lesson +
-                                  QByteArray::fromHex("0000") + Win::Num2Buf(qint32(qRound(position / 5.0))).right(2);
+                                  QByteArray::fromHex("0000") + CourseServer::Num2Buf(qint32(qRound(position / 5.0))).right(2);
         server->Clear();
         Launch();
         QTRY_COMPARE(viewing().size(), 1);
@@ -640,7 +640,7 @@ private slots:
             return records;
         };
         const QByteArray record = QByteArray::fromHex("6e02") + token + lid + cid + lesson +
-                                  QByteArray::fromHex("0000") + Win::Num2Buf(qint32(qRound(position / 5.0))).right(2);
+                                  QByteArray::fromHex("0000") + CourseServer::Num2Buf(qint32(qRound(position / 5.0))).right(2);
         server->Clear();
         Launch();
         QTRY_COMPARE(viewing().size(), 1);

@@ -1,12 +1,12 @@
 // Notes at a moment of a lesson: the table and its queries, the export page, the editor, the
 // seek-bar marks and the notes pane, with the real window (and, where it plays, the real engine).
 #include "app/Configs.h"
-#include "app/WDialog.h"
+#include "ui/WDialog.h"
 #include "app/Win.h"
-#include "course/BButton.h"
+#include "ui/BButton.h"
 #include "course/SCourse.h"
 #include "course/WMedia.h"
-#include "course/WSide.h"
+#include "app/WSide.h"
 #include "notes/Notes.h"
 #include "notes/NotesExport.h"
 #include "notes/WNoteEdit.h"

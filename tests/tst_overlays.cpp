@@ -4,7 +4,7 @@
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"
 #include "overlays/MText.h"
-#include "overlays/WLoad.h"
+#include "ui/WLoad.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"
 

@@ -1,5 +1,5 @@
 #include "app/Configs.h"
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
 #include "tests/support/HttpServer.h"

@@ -3,8 +3,8 @@
 // buffer slider that stores only on release, the two warnings and the reset dialog.
 #include "app/Configs.h"
 #include "app/Main.h"
-#include "app/WDialog.h"
-#include "course/BButton.h"
+#include "ui/WDialog.h"
+#include "ui/BButton.h"
 #include "downloads/SDownloads.h"
 #include "settings/SSettings.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The local course server (tools/server) run as a developer runs it: a separate process on a
 // free port, serving a small package written here, asked with the player's own request
 // builders and read with the player's own reply readers.
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/Replies.h"
 

@@ -1,6 +1,6 @@
 #include "app/Configs.h"
 #include "app/Main.h"
-#include "course/BButton.h"
+#include "ui/BButton.h"
 #include "course/ISection.h"
 #include "course/WMedia.h"
 #include "overlays/MError.h"

@@ -1,6 +1,6 @@
 #include "view/WFoot.h"
 
-#include "course/BButton.h"
+#include "ui/BButton.h"
 #include "course/ISection.h"
 #include "course/WMedia.h"
 #include "view/LTime.h"

@@ -1,6 +1,6 @@
 #include "view/WHead.h"
 
-#include "course/BButton.h"
+#include "ui/BButton.h"
 
 #include <BuildConfig.h>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "view/WMain.h"
 
 #include "app/Configs.h"
-#include "course/BButton.h"
+#include "ui/BButton.h"
 #include "course/WMedia.h"
 #include "exam/MExam.h"
 #include "overlays/ErrorCodes.h"

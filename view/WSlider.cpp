@@ -1,6 +1,6 @@
 #include "view/WSlider.h"
 
-#include "course/BButton.h"
+#include "ui/BButton.h"
 #include "course/ISection.h"
 #include "course/Progress.h"
 #include "view/SVGIconEngine.h"

@@ -1,5 +1,5 @@
 // A course package's "course.json", read from a package folder.
-#include "course/CoursePackage.h"
+#include "library/CoursePackage.h"
 #include "tests/fuzz/Fuzz.h"
 
 #include <QFile>

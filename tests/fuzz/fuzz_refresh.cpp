@@ -1,5 +1,5 @@
 // The body of a course-refresh reply from the course server.
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 #include "tests/fuzz/Fuzz.h"
 
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 // The body of an update-check reply ("minimum-latest").
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 #include "tests/fuzz/Fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

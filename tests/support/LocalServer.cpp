@@ -1,6 +1,6 @@
 #include "tests/support/LocalServer.h"
 
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "tests/support/MenuProbe.h"
 
-#include "course/WAction.h"
+#include "ui/WAction.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "app/Configs.h"
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 #include "app/Main.h"
 
 #include <BuildConfig.h>

@@ -16,7 +16,7 @@
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "course/WMedia.h"
-#include "course/WSide.h"
+#include "app/WSide.h"
 #include "player/Decoder.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,6 +1,6 @@
 #include "tools/server/Site.h"
 
-#include "app/CourseServer.h"
+#include "server/CourseServer.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "course/LWrap.h"
+#include "ui/LWrap.h"
 
 #include <QImage>
 #include <QTextBlock>

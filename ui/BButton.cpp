@@ -1,4 +1,4 @@
-#include "course/BButton.h"
+#include "ui/BButton.h"
 
 BButton::BButton(const QString &icon, const QString &tooltip, int iconSize, int width, int height,
                  int padBottom)

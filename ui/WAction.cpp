@@ -1,4 +1,4 @@
-#include "course/WAction.h"
+#include "ui/WAction.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "course/LElide.h"
+#include "ui/LElide.h"
 
 #include <QEvent>
 

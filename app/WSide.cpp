@@ -1,7 +1,7 @@
-#include "course/WSide.h"
+#include "app/WSide.h"
 
 #include "app/Win.h"
-#include "course/BButton.h"
+#include "ui/BButton.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "downloads/SDownloads.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "course/LElide.h"
+#include "ui/LElide.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "course/CoursePackage.h"
+#include "library/CoursePackage.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "overlays/WLoad.h"
+#include "ui/WLoad.h"
 
 #include <QPaintEvent>
 #include <QPainter>

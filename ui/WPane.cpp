@@ -1,8 +1,8 @@
-#include "course/WPane.h"
+#include "ui/WPane.h"
 
-#include "course/BButton.h"
-#include "course/LElide.h"
-#include "overlays/WLoad.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
+#include "ui/WLoad.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

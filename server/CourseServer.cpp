@@ -1,6 +1,4 @@
-#include "app/CourseServer.h"
-
-#include "app/Win.h"
+#include "server/CourseServer.h"
 
 #include <BuildConfig.h>
 #include <QJsonDocument>
@@ -107,7 +105,7 @@ QByteArray Frame(quint8 op)
 QByteArray RefreshBody(const QByteArray &token, const QByteArray &lid, const QByteArray &cid, qint64 sync,
                        const QByteArray &stamp)
 {
-    return Frame(OpRefresh) + token + lid + cid + Win::Num2Buf<qint64>(sync) + StampEcho(stamp);
+    return Frame(OpRefresh) + token + lid + cid + Num2Buf<qint64>(sync) + StampEcho(stamp);
 }
 
 QByteArray ExamCheckBody(const QByteArray &lid, const QByteArray &examId)

@@ -1,10 +1,12 @@
 #pragma once
 #include <QByteArray>
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkRequest>
 #include <QString>
+#include <type_traits>
 
 class QNetworkReply;
 
@@ -42,6 +44,15 @@ QNetworkRequest PostRequest(const QString &address = Api());
 QNetworkRequest GetRequest(const QString &address);
 
 // ---- Request bodies: operation code, protocol version, then the fields without separators.
+
+// Big-endian two's complement, 4 bytes for 32-bit and 8 bytes for 64-bit integers.
+template <typename T> QByteArray Num2Buf(T value)
+{
+    static_assert(std::is_same_v<T, qint32> || std::is_same_v<T, qint64>, "32- or 64-bit integers only");
+    QByteArray buffer;
+    QDataStream(&buffer, QIODevice::WriteOnly) << value;
+    return buffer;
+}
 
 QByteArray Frame(quint8 op);
 
