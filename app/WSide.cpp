@@ -6,7 +6,7 @@
 #include "course/SCourses.h"
 #include "downloads/SDownloads.h"
 #include "notes/WNotes.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "settings/SSettings.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/Win.h"
 #include "app/WSide.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "view/WMain.h"
 
 #include <BuildConfig.h>

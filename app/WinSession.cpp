@@ -7,7 +7,7 @@
 #include "course/WMedia.h"
 #include "app/WSide.h"
 #include "course/WText.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
 #include "view/WFoot.h"

@@ -1,7 +1,7 @@
 #include "downloads/SDownloader.h"
 
 #include "downloads/SDownloads.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "player/ContentHost.h"
 #include "player/MediaFiles.h"
 #include "platform/FreeSpace.h"

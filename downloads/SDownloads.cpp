@@ -4,7 +4,7 @@
 #include "ui/LElide.h"
 #include "downloads/SDownloader.h"
 #include "downloads/WDownload.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "player/MediaFiles.h"
 
 #include <BuildConfig.h>

@@ -3,7 +3,7 @@
 #include "ui/BButton.h"
 #include "ui/LElide.h"
 #include "downloads/SDownloads.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "ui/WLoad.h"
 
 #include <QHBoxLayout>

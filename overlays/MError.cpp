@@ -1,5 +1,5 @@
 #include "overlays/MError.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "overlays/Panel.h"
 
 #include <BuildConfig.h>

@@ -2,7 +2,7 @@
 
 #include "app/Configs.h"
 #include "course/WMedia.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "player/Downloader.h"
 #include "player/MediaFiles.h"
 #include "player/Player.h"

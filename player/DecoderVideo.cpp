@@ -3,7 +3,7 @@
 #include "player/Decoder.h"
 
 #include "app/Configs.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "player/Player.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "player/Downloader.h"
 
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "player/ContentHost.h"
 #include "player/Decoder.h"
 #include "platform/FreeSpace.h"

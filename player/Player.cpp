@@ -1,6 +1,6 @@
 #include "player/Player.h"
 
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "player/Decoder.h"
 
 #include <QAudioOutput>

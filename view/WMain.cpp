@@ -4,7 +4,7 @@
 #include "ui/BButton.h"
 #include "course/WMedia.h"
 #include "exam/MExam.h"
-#include "overlays/ErrorCodes.h"
+#include "player/ErrorCodes.h"
 #include "overlays/MError.h"
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"

@@ -2,8 +2,8 @@
 
 // The codes of the error triple (code, sub-code, text) and of the engine's EX, by name. Learners
 // see the numbers and quote them to support, and the help site's anchors follow them, so a
-// number never changes and never serves two meanings. This header depends on nothing, so every
-// folder may include it.
+// number never changes and never serves two meanings. The engine raises most of them; the
+// folders above it (downloads, the overlays' error table, the window) read them here.
 namespace ErrorCode {
 
 // --- the session and the course server
