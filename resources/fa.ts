@@ -277,12 +277,32 @@
         <source>Stop Repeating</source>
         <translation>توقف تکرار</translation>
     </message>
+    <message>
+        <source>Seek</source>
+        <translation>موقعیت پخش</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 از %2</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>مکث</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>پخش</translation>
+    </message>
 </context>
 <context>
     <name>WGain</name>
     <message>
         <source>Mute/Unmute</source>
         <translation>قطع صدا</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>بلندی صدا</translation>
     </message>
 </context>
 <context>
@@ -727,6 +747,13 @@
     <message>
         <source>Removed items</source>
         <translation>موارد حذف‌شده</translation>
+    </message>
+</context>
+<context>
+    <name>WRate</name>
+    <message>
+        <source>Playback Rate</source>
+        <translation>سرعت پخش</translation>
     </message>
 </context>
 </TS>
