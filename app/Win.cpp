@@ -1,6 +1,5 @@
 #include "app/Win.h"
 
-#include "app/Configs.h"
 #include "app/Icon.h"
 #include "course/BButton.h"
 #include "course/CoursePackage.h"
@@ -10,6 +9,7 @@
 #include "overlays/MError.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
+#include "store/Configs.h"
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WMain.h"

@@ -1,4 +1,3 @@
-#include "app/Configs.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "course/SCourse.h"
@@ -10,6 +9,7 @@
 #include "notes/WNotes.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
+#include "store/Configs.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"

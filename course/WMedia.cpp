@@ -1,10 +1,10 @@
 #include "course/WMedia.h"
 
-#include "app/Configs.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "course/ISection.h"
 #include "course/WAction.h"
+#include "store/Configs.h"
 
 #include <QFileInfo>
 #include <QGestureEvent>

@@ -5,13 +5,13 @@
 #include "course/WExam.h"
 #include "exam/BLoad.h"
 #include "exam/WQuestion.h"
+#include "store/Metas.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QResizeEvent>
 #include <QScroller>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -165,11 +165,8 @@ void MExam::Show(WExam *exam)
     });
     connect(p->start, &BLoad::Clicked, p, [this, p] { Attempt(p); });
 
-    QSqlQuery stored;
-    stored.prepare(QStringLiteral("SELECT num FROM metas WHERE id = ? AND key = 0"));
-    stored.addBindValue(exam->id);
-    if (stored.exec() && stored.next()) {
-        const qint64 left = qint64(exam->wait) * 60 - (now() - stored.value(0).toLongLong());
+    if (const std::optional<qint64> attempted = Store::Metas::Attempted(exam->id)) {
+        const qint64 left = qint64(exam->wait) * 60 - (now() - *attempted);
         if (left > 0) {
             Retake(p, int(qMin<qint64>(left, INT_MAX)));
             return;
@@ -402,9 +399,5 @@ void MExam::RetakeTick(Page *p)
 
 void MExam::Remember(const QByteArray &examId, qint64 seconds)
 {
-    QSqlQuery remember;
-    remember.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-    remember.addBindValue(examId);
-    remember.addBindValue(seconds);
-    remember.exec();
+    Store::Metas::Remember(examId, seconds);
 }

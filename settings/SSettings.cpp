@@ -1,10 +1,10 @@
 #include "settings/SSettings.h"
 
-#include "app/Configs.h"
 #include "app/WDialog.h"
 #include "course/BButton.h"
 #include "course/LElide.h"
 #include "downloads/SDownloads.h"
+#include "store/Configs.h"
 #include "view/WSlider.h"
 
 #include <BuildConfig.h>

@@ -20,7 +20,6 @@
 //       to end (SIGTERM), it closes its window as the program does.
 //
 // It prints "ready" once its work is under way.
-#include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Termination.h"
@@ -32,6 +31,7 @@
 #include "downloads/SDownloads.h"
 #include "player/Decoder.h"
 #include "player/Player.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

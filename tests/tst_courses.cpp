@@ -1,4 +1,3 @@
-#include "app/Configs.h"
 #include "app/Main.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
@@ -12,6 +11,7 @@
 #include "course/WSide.h"
 #include "downloads/SDownloads.h"
 #include "settings/SSettings.h"
+#include "store/Configs.h"
 #include "tests/support/MenuProbe.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"

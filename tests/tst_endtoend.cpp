@@ -1,7 +1,6 @@
 // The whole player against the local course server run as a process of its own: the real main
 // window with the real decoder and sound, a package made here with ffmpeg, a lesson whose file
 // is only partly on disk, an exam that gates the last lesson.
-#include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
@@ -20,6 +19,7 @@
 #include "exam/WQuestion.h"
 #include "overlays/MError.h"
 #include "player/Decoder.h"
+#include "store/Configs.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"

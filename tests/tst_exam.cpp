@@ -1,4 +1,3 @@
-#include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/WDialog.h"
@@ -14,6 +13,7 @@
 #include "overlays/MError.h"
 #include "overlays/MText.h"
 #include "overlays/WLoad.h"
+#include "store/Configs.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "view/WMain.h"

@@ -2,7 +2,6 @@
 // try to leave the course folder, whose numbers and types are out of range, deeply nested or
 // huge; descriptions and pages with scripts, outside links and remote pictures; replies of
 // the wrong shape or size. The real main window, database and course server on 127.0.0.1.
-#include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
@@ -16,6 +15,7 @@
 #include "course/WSide.h"
 #include "overlays/MError.h"
 #include "overlays/MText.h"
+#include "store/Configs.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"

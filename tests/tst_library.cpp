@@ -1,10 +1,10 @@
-#include "app/Configs.h"
 #include "app/Main.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "course/CoursePackage.h"
 #include "course/SCourses.h"
 #include "course/WSide.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>

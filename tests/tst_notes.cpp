@@ -1,6 +1,5 @@
 // Notes at a moment of a lesson: the table and its queries, the export page, the editor, the
 // seek-bar marks and the notes pane, with the real window (and, where it plays, the real engine).
-#include "app/Configs.h"
 #include "app/WDialog.h"
 #include "app/Win.h"
 #include "course/BButton.h"
@@ -13,6 +12,7 @@
 #include "notes/WNotes.h"
 #include "player/Decoder.h"
 #include "settings/SSettings.h"
+#include "store/Configs.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"

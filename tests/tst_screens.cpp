@@ -1,7 +1,6 @@
 // The main screens of the player as a learner sees them, on the sample course served by the
 // local course server: each is saved as a picture (for the README and for review) and checked
 // for Persian text drawn with real glyphs in the embedded font.
-#include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
@@ -19,6 +18,7 @@
 #include "overlays/MError.h"
 #include "overlays/MText.h"
 #include "player/Decoder.h"
+#include "store/Configs.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 #include "notes/Notes.h"

@@ -1,4 +1,3 @@
-#include "app/Configs.h"
 #include "app/CourseServer.h"
 #include "app/Main.h"
 #include "app/WDialog.h"
@@ -15,6 +14,7 @@
 #include "exam/MExam.h"
 #include "overlays/MError.h"
 #include "overlays/MText.h"
+#include "store/Configs.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"

@@ -1,4 +1,3 @@
-#include "app/Configs.h"
 #include "app/Icon.h"
 #include "app/Main.h"
 #include "app/WDialog.h"
@@ -16,6 +15,7 @@
 #include "notes/WNotes.h"
 #include "overlays/WLoad.h"
 #include "settings/SSettings.h"
+#include "store/Configs.h"
 #include "tests/support/MenuProbe.h"
 #include "tests/support/TestSupport.h"
 

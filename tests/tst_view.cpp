@@ -1,4 +1,3 @@
-#include "app/Configs.h"
 #include "app/Main.h"
 #include "course/BButton.h"
 #include "course/ISection.h"
@@ -7,6 +6,7 @@
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"
 #include "overlays/MText.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
 #include "view/LTime.h"
 #include "view/MVideoC.h"
@@ -143,10 +143,7 @@ private slots:
     {
         Test::NameApplication();
         Prepare();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)")));
+        QVERIFY(Test::Library(QStringLiteral(":memory:")));
         CONFS = new Configs;
     }
 

@@ -1,6 +1,5 @@
 #include "view/WMain.h"
 
-#include "app/Configs.h"
 #include "course/BButton.h"
 #include "course/WMedia.h"
 #include "exam/MExam.h"
@@ -9,6 +8,7 @@
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"
 #include "overlays/MText.h"
+#include "store/Configs.h"
 #include "view/MVideoC.h"
 #include "view/MVideoG.h"
 #include "view/WFoot.h"
