@@ -70,7 +70,9 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     connect(decoder, &Decoder::Paint, main, [this](AVFrame *frame) {
         main->Paint(frame);
         // The surface draws a picture a while after it is handed over: the next ones go sooner.
-        decoder->Lead(main->Lag());
+        // The last pictures reach the view after the engine is gone (see ~Win).
+        if (decoder)
+            decoder->Lead(main->Lag());
     });
     connect(decoder, &Decoder::Loading, main, &WMain::Loading);
     connect(decoder, &Decoder::Silent, main, &WMain::Silent);
@@ -145,6 +147,7 @@ Win::~Win()
     if (decoder->isRunning())
         decoder->Stop(true);
     delete decoder;
+    decoder = nullptr;
     // Pictures shown last may still be on their way to the view: handed over, they are freed
     // with it; left in the queue, they would be lost with the events of a deleted receiver.
     QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
