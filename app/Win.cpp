@@ -11,6 +11,7 @@
 #include "ui/BButton.h"
 #include "ui/Icon.h"
 #include "ui/Style.h"
+#include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WMain.h"
@@ -270,9 +271,39 @@ bool Win::KeyPress(QKeyEvent *key)
     case Qt::Key_N:
         AddNote();
         return true;
+    case Qt::Key_Question:
+        Shortcuts();
+        return true;
     default:
+        // "؟" on a Persian keyboard.
+        if (key->text() == QStringLiteral("\u061F")) {
+            Shortcuts();
+            return true;
+        }
         return false;
     }
+}
+
+void Win::Shortcuts()
+{
+    const QList<QPair<QString, QString>> keys{
+        {tr("Space"), tr("Play or pause")},
+        {QStringLiteral("← →"), tr("Ten seconds back or ahead")},
+        {QStringLiteral("↑ ↓"), tr("Volume up or down")},
+        {QStringLiteral("[ ]"), tr("Slower or faster")},
+        {QStringLiteral("L"), tr("Repeat a passage: its start, its end, stop")},
+        {QStringLiteral("N"), tr("Add a note at this moment")},
+        {tr("Enter"), tr("Full screen")},
+        {tr("Escape"), tr("Leave full screen, stop repeating, close a dialog")},
+        {QStringLiteral("Tab"), tr("The next control; Shift+Tab the one before")},
+        {QStringLiteral("?"), tr("This list")},
+    };
+    QString rows;
+    for (const auto &key : keys)
+        rows += QStringLiteral("<tr><td style='padding-left: 20px'><b>%1</b></td><td>%2</td></tr>")
+                    .arg(key.first.toHtmlEscaped(), key.second.toHtmlEscaped());
+    (new WDialog(this))->Button(tr("Close"))->Message(QStringLiteral("<b>") + tr("Keyboard Shortcuts") +
+                                                     QStringLiteral("</b><table>") + rows + QStringLiteral("</table>"));
 }
 
 bool Win::event(QEvent *event)
