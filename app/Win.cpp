@@ -341,8 +341,13 @@ bool Win::event(QEvent *event)
         }
         return false;
     }
-    case QEvent::KeyPress:
-        return KeyPress(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Shift+Tab move the focus through the controls, as in any window.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return QFrame::event(event);
+        return KeyPress(key);
+    }
     case QEvent::Resize:
         grip->move(width() - grip->width(), height() - grip->height());
         Orient();

@@ -22,6 +22,7 @@
 #include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
@@ -192,6 +193,30 @@ WCourse::WCourse(CourseHost *host, const QSqlRecord &row)
     done->hide();
     bottom->addWidget(done);
     box->addLayout(bottom);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(title);
+}
+
+void WCourse::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (isEnabled() && host)
+            host->Course(lid, cid);
+        return;
+    case Qt::Key_Menu:
+        if (isEnabled())
+            Menu(mapToGlobal(rect().center()));
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void WCourse::Done(int percent)
@@ -199,6 +224,7 @@ void WCourse::Done(int percent)
     done->setVisible(percent >= 0);
     // The mark keeps the number first in right-to-left text.
     done->setText(percent < 0 ? QString() : RtlMarked(tr("%1% done").arg(percent)));
+    setAccessibleName(percent < 0 ? title : title + tr(", ") + tr("%1% done").arg(percent));
 }
 
 qint64 WCourse::FolderSize(const QString &folder)

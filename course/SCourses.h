@@ -78,6 +78,11 @@ public:
     QLabel *done;
     void Done(int percent);
 
+protected:
+    // From the keyboard (rows are reached with Tab): Enter or Space opens the course, the
+    // menu key its menu, the arrows move to the row above or below.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void ShowFolder();
     void ChangeFolder();

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -128,6 +129,31 @@ WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam
 {
     name = title.toLower();
     desc = source.toLower();
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void WContent::Speak()
+{
+    QString what;
+    if (kind == QLatin1String("vid"))
+        what = tr("Video lesson");
+    else if (kind == QLatin1String("aud"))
+        what = tr("Audio lesson");
+    else if (kind == QLatin1String("txt"))
+        what = tr("Text page");
+    else if (kind == QLatin1String("exm"))
+        what = tr("Exam");
+    QStringList parts{QString::number(number) + QStringLiteral(". ") + title};
+    if (!what.isEmpty())
+        parts << what;
+    if (seconds > 0)
+        parts << TimeText(seconds);
+    const int done = Done();
+    if (Finished())
+        parts << tr("Done");
+    else if (done > 0)
+        parts << tr("%1% watched").arg(done);
+    setAccessibleName(parts.join(tr(", ")));
 }
 
 void WContent::Build()
@@ -210,6 +236,7 @@ void WContent::Progressed()
 
 void WContent::ShowProgress()
 {
+    Speak();
     if (!doneLabel)
         return;
     // A check once finished, the watched share of a lesson begun, nothing otherwise.
@@ -249,6 +276,28 @@ void WContent::Mark(bool current)
     head->opacity->setOpacity(current ? 0.3 : 0.999);
     if (current)
         segment->Open(true);
+}
+
+void WContent::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (isEnabled())
+            if (CourseHost *host = HostOf(this))
+                host->Start(this);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    case Qt::Key_Escape:
+        window()->setFocus(Qt::OtherFocusReason);
+        return;
+    default:
+        WSearch::keyPressEvent(event);
+    }
 }
 
 void WContent::mouseReleaseEvent(QMouseEvent *event)

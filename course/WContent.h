@@ -61,6 +61,11 @@ public:
 protected:
     // A left click opens a text page or an exam; media rows handle clicks in event().
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // From the keyboard (rows are reached with Tab): Enter or Space opens the item, the arrows
+    // move to the row above or below, Escape hands the keys back to the player.
+    void keyPressEvent(QKeyEvent *event) override;
+    // What a screen reader says of the row: its title, kind, length and progress.
+    void Speak();
 
     QLabel *nameLabel = nullptr; // null until built
     QLabel *timeLabel = nullptr;

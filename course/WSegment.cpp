@@ -9,6 +9,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -39,6 +40,8 @@ WSHead::WSHead(WSegment *segment, const QString &name) : segment(segment)
     opacity->setOpacity(1);
     arrow->setGraphicsEffect(opacity);
     box->addWidget(arrow);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(name);
 }
 
 void WSHead::Expand(bool expanded)
@@ -62,6 +65,24 @@ void WSHead::mouseReleaseEvent(QMouseEvent *event)
     if (!toggle || event->button() != Qt::LeftButton)
         return;
     segment->Open(!segment->expanded);
+}
+
+void WSHead::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (toggle)
+            segment->Open(!segment->expanded);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 WSegment::WSegment(const QJsonObject &item)

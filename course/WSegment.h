@@ -30,6 +30,8 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // From the keyboard: Enter or Space opens or closes the segment, the arrows move on.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // One segment of a course: a collapsible group of content rows.

@@ -228,6 +228,10 @@
         <source>Support Page</source>
         <translation>صفحه پشتیبانی دوره</translation>
     </message>
+    <message>
+        <source>, </source>
+        <translation>، </translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>
@@ -814,6 +818,37 @@
     <message>
         <source>Playback Rate</source>
         <translation>سرعت پخش</translation>
+    </message>
+</context>
+<context>
+    <name>WContent</name>
+    <message>
+        <source>Video lesson</source>
+        <translation>درس ویدیویی</translation>
+    </message>
+    <message>
+        <source>Audio lesson</source>
+        <translation>درس صوتی</translation>
+    </message>
+    <message>
+        <source>Text page</source>
+        <translation>صفحهٔ متنی</translation>
+    </message>
+    <message>
+        <source>Exam</source>
+        <translation>آزمون</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>انجام شده</translation>
+    </message>
+    <message>
+        <source>%1% watched</source>
+        <translation>%1٪ دیده شده</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>، </translation>
     </message>
 </context>
 </TS>

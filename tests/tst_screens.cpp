@@ -28,6 +28,7 @@
 #include "view/WSlider.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -409,6 +410,37 @@ private slots:
         QTRY_VERIFY(win->Side()->findChild<WCourse *>());
         QTRY_VERIFY(win->Side()->findChild<WCourse *>()->done->isVisible());
         Shoot(QStringLiteral("courses-progress"), 3);
+    }
+
+    // Without a mouse: Tab reaches the lessons, the arrows move between them, Enter opens one,
+    // and each row tells a screen reader its title, kind and length.
+    void keyboardReachesTheLessons()
+    {
+        OpenSample();
+        win->activateWindow();
+        win->setFocus();
+        QTRY_VERIFY(win->hasFocus() || win->isAncestorOf(QApplication::focusWidget()));
+        WContent *row = nullptr;
+        for (int i = 0; i < 200 && !row; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_Tab);
+            row = qobject_cast<WContent *>(QApplication::focusWidget());
+            // A closed segment opens with Enter on its header.
+            if (auto *head = qobject_cast<WSHead *>(QApplication::focusWidget()))
+                if (!head->segment->expanded)
+                    QTest::keyClick(head, Qt::Key_Return);
+        }
+        QVERIFY2(row, "Tab never reached a lesson");
+        QCOMPARE(row, Item(0));
+        const QString spoken = row->accessibleName();
+        QVERIFY2(spoken.contains(qobject_cast<WMedia *>(row) ? QStringLiteral("1. ") : QString()), qPrintable(spoken));
+        QVERIFY2(spoken.contains(QCoreApplication::translate("WContent", "Video lesson")), qPrintable(spoken));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\d+:\\d\\d")).match(spoken).hasMatch(), qPrintable(spoken));
+        QTest::keyClick(row, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), Item(1));
+        QTest::keyClick(Item(1), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), Item(2));
+        QTest::keyClick(Item(2), Qt::Key_Return);
+        QTRY_VERIFY(win->Main()->text->isVisible());
     }
 
     void textPage()

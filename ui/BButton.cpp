@@ -5,7 +5,8 @@
 BButton::BButton(const QString &icon, const QString &tooltip, int iconSize, int width, int height,
                  int padBottom)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab only: a click leaves the keys with the player.
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(tooltip);
     setFixedSize(width, height ? height : width);
     SetIcon(icon);
