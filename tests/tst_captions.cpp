@@ -1,0 +1,521 @@
+// A lesson's captions: the files beside its media and the streams inside it, read through
+// FFmpeg from real files made at test time; what a damaged or hostile file gives; the cue of
+// a moment; and the lines as the overlay lays them out, against ICU's bidirectional algorithm.
+#include "app/Configs.h"
+#include "captions/CaptionFiles.h"
+#include "captions/CaptionReader.h"
+#include "captions/Captions.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+using Test::Hex;
+
+bool Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Runs ffmpeg; true when it made the file.
+bool Ffmpeg(const QString &output, const QStringList &args)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-y", "-loglevel", "error"} + args + QStringList{output});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(output).size() > 0;
+}
+
+// Cues in SubRip form: (start ms, end ms, text).
+struct Entry
+{
+    int start, end;
+    QString text;
+};
+
+QString Clock(int ms, QChar comma)
+{
+    return QStringLiteral("%1:%2:%3%4%5")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(comma)
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString Srt(const QList<Entry> &entries)
+{
+    QString out;
+    int n = 0;
+    for (const Entry &e : entries)
+        out += QStringLiteral("%1\r\n%2 --> %3\r\n%4\r\n\r\n")
+                   .arg(++n)
+                   .arg(Clock(e.start, QLatin1Char(',')), Clock(e.end, QLatin1Char(',')), e.text);
+    return out;
+}
+
+QString Vtt(const QList<Entry> &entries)
+{
+    QString out = QStringLiteral("WEBVTT\n\n");
+    for (const Entry &e : entries)
+        out += QStringLiteral("%1 --> %2\n%3\n\n").arg(Clock(e.start, QLatin1Char('.')), Clock(e.end, QLatin1Char('.')), e.text);
+    return out;
+}
+
+const QList<Entry> Lesson{
+    {1000, 2500, QStringLiteral("سلام به درس <b>اول</b> خوش آمدید")},
+    {3000, 4200, QStringLiteral("<i>Welcome</i> to the first lesson")},
+    {5000, 6000, QStringLiteral("فرمول E = mc² را ببینید\nدو خط")},
+};
+
+// Persian as Windows-1256 writes it: the Arabic yeh and kaf, and "2" for "²", which it lacks.
+QString Older(QString text)
+{
+    return text.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x06A9), QChar(0x0643)).replace(QChar(0x00B2), QLatin1Char('2'));
+}
+
+// What a read gave, one line per cue: "start-end text", times in ms, styles as <b>/<i>.
+QStringList Describe(const QVector<Cue> &cues)
+{
+    QStringList out;
+    for (const Cue &cue : cues)
+        out.append(QStringLiteral("%1-%2 %3").arg(qRound(cue.start * 1000)).arg(qRound(cue.end * 1000)).arg(cue.Html()));
+    return out;
+}
+
+const QStringList LessonRead{
+    QStringLiteral("1000-2500 سلام به درس <b>اول</b> خوش آمدید"),
+    QStringLiteral("3000-4200 <i>Welcome</i> to the first lesson"),
+    QStringLiteral("5000-6000 فرمول E = mc² را ببینید<br>دو خط"),
+};
+}
+
+class TstCaptions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QDir folder; // a course folder
+
+    QString At(const QString &name) const { return folder.absoluteFilePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        Test::NameApplication();
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("course")));
+        folder = QDir(QDir(dir.path()).absoluteFilePath(QStringLiteral("course")));
+        QVERIFY(Write(At("lesson.srt"), Srt(Lesson).toUtf8()));
+    }
+
+    void cleanup()
+    {
+        // Every test lays down the files it reads.
+        for (const QString &name : folder.entryList(QDir::Files | QDir::System | QDir::Hidden))
+            folder.remove(name);
+        QVERIFY(Write(At("lesson.srt"), Srt(Lesson).toUtf8()));
+    }
+
+    // --- reading
+
+    void sources_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("make"); // ffmpeg arguments from lesson.srt; empty: written directly
+        QTest::addColumn<QByteArray>("direct");
+        QTest::addColumn<bool>("embedded");
+        QTest::newRow("SubRip file") << Hex + ".srt" << QStringList() << Srt(Lesson).toUtf8() << false;
+        QTest::newRow("WebVTT file") << Hex + ".vtt" << QStringList() << Vtt(Lesson).toUtf8() << false;
+        QTest::newRow("WebVTT made by ffmpeg") << Hex + ".vtt" << QStringList{"-i", "lesson.srt"} << QByteArray() << false;
+        const QStringList picture{"-f", "lavfi", "-i", "color=c=blue:s=64x48:d=7", "-i", "lesson.srt", "-map", "0",
+                                  "-map", "1", "-c:v", "libx264", "-preset", "ultrafast"};
+        QTest::newRow("MP4 mov_text") << Hex + ".dorv" << picture + QStringList{"-c:s", "mov_text", "-f", "mp4"}
+                                      << QByteArray() << true;
+        QTest::newRow("Matroska SubRip") << Hex + ".dorv" << picture + QStringList{"-c:s", "srt", "-f", "matroska"}
+                                         << QByteArray() << true;
+        QTest::newRow("Matroska ASS") << Hex + ".dorv" << picture + QStringList{"-c:s", "ass", "-f", "matroska"}
+                                      << QByteArray() << true;
+        QTest::newRow("Matroska WebVTT") << Hex + ".dorv" << picture + QStringList{"-c:s", "webvtt", "-f", "matroska"}
+                                         << QByteArray() << true;
+    }
+
+    // The cues, their moments, their text and its bold and italic parts, whatever holds them.
+    void sources()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, make);
+        QFETCH(QByteArray, direct);
+        QFETCH(bool, embedded);
+        if (make.isEmpty()) {
+            QVERIFY(Write(At(name), direct));
+        } else {
+            QDir::setCurrent(folder.path());
+            QVERIFY(Ffmpeg(At(name), make));
+        }
+        CaptionTrack track{QString(), At(name), -1};
+        if (embedded) {
+            const QVector<CaptionTrack> streams = CaptionReader::Streams(At(name));
+            QCOMPARE(streams.size(), 1);
+            QCOMPARE(streams[0].stream, 1);
+            track = streams[0];
+        } else {
+            QCOMPARE(CaptionFiles::Sidecars(folder, Hex), QVector<CaptionTrack>{track});
+        }
+        const CaptionRead read = CaptionReader::Read(track, folder);
+        QCOMPARE(int(read.fault), int(CaptionRead::None));
+        QCOMPARE(Describe(read.cues), LessonRead);
+    }
+
+    // The languages of a lesson: one entry per language, the file without one first; names
+    // that are not the lesson's, or carry no proper language, are not captions.
+    void languages()
+    {
+        for (const char *name : {".vtt", ".fa.srt", ".en.srt", ".en.vtt", ".pt-BR.vtt", ".fa.txt", ".x y.vtt",
+                                 ".f.vtt", ".fa.en.vtt", "L.vtt"})
+            QVERIFY(Write(At(Hex + name), Vtt(Lesson).toUtf8()));
+        QVERIFY(Write(At("ffffffffffffffffffffffff.de.vtt"), Vtt(Lesson).toUtf8()));
+        QVERIFY(folder.mkdir(Hex + ".de.vtt")); // a folder of that name is no file
+        QStringList found;
+        for (const CaptionTrack &track : CaptionFiles::Sidecars(folder, Hex))
+            found.append(QFileInfo(track.path).fileName() + "=" + track.language);
+        QCOMPARE(found, (QStringList{Hex + ".vtt=", Hex + ".en.vtt=en", Hex + ".fa.srt=fa", Hex + ".pt-BR.vtt=pt-BR"}));
+        folder.rmdir(Hex + ".de.vtt");
+
+        // Streams of a media file keep their own languages, as short tags where one is known.
+        QDir::setCurrent(folder.path());
+        QVERIFY(Write(At("second.srt"), Srt({{500, 900, "two"}}).toUtf8()));
+        QVERIFY(Ffmpeg(At("two.mkv"), {"-f", "lavfi", "-i", "color=c=blue:s=64x48:d=2", "-i", "lesson.srt", "-i",
+                                       "second.srt", "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264",
+                                       "-preset", "ultrafast", "-c:s", "srt", "-metadata:s:s:0", "language=per",
+                                       "-metadata:s:s:1", "language=eng"}));
+        QStringList streams;
+        for (const CaptionTrack &track : CaptionReader::Streams(At("two.mkv")))
+            streams.append(QString::number(track.stream) + "=" + track.language);
+        QCOMPARE(streams, (QStringList{"1=fa", "2=en"}));
+        const CaptionRead second = CaptionReader::Read({"en", At("two.mkv"), 2}, folder);
+        QCOMPARE(Describe(second.cues), QStringList{"500-900 two"});
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("setting");
+        const QString srt = Srt(Lesson);
+        QTextCodec *arabic = QTextCodec::codecForName("windows-1256");
+        QVERIFY(arabic);
+        QTest::newRow("UTF-8") << srt.toUtf8() << "Auto";
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + srt.toUtf8() << "Auto";
+        QByteArray utf16("\xFF\xFE");
+        utf16.append(reinterpret_cast<const char *>(srt.utf16()), srt.size() * 2);
+        QTest::newRow("UTF-16 with its mark") << utf16 << "Auto";
+        QTest::newRow("Windows-1256, found") << arabic->fromUnicode(Older(srt)) << "";
+        QTest::newRow("Windows-1256, set") << arabic->fromUnicode(Older(srt)) << "WINDOWS-1256";
+        QTest::newRow("UTF-8, set") << srt.toUtf8() << "UTF-8";
+    }
+
+    // Persian files in the old Windows encoding read as Persian, never as mojibake.
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, setting);
+        QVERIFY(Write(At(Hex + ".srt"), bytes));
+        const CaptionRead read = CaptionReader::Read({QString(), At(Hex + ".srt"), -1}, folder, setting);
+        QCOMPARE(int(read.fault), int(CaptionRead::None));
+        QStringList expected = LessonRead;
+        if (QString::fromUtf8(QTest::currentDataTag()).startsWith("Windows"))
+            for (QString &line : expected)
+                line = Older(line);
+        QCOMPARE(Describe(read.cues), expected);
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QStringList>("cues");
+        QTest::newRow("empty") << Hex + ".srt" << QByteArray() << int(CaptionRead::Empty) << QStringList();
+        QTest::newRow("blank") << Hex + ".vtt" << QByteArray("\n\n  \n") << int(CaptionRead::Empty) << QStringList();
+        // The WebVTT demuxer does without the header; a file of text and no timings has no cue.
+        QTest::newRow("no WebVTT header") << Hex + ".vtt" << QByteArray("00:01.000 --> 00:02.000\nhi\n")
+                                         << int(CaptionRead::None) << QStringList{"1000-2000 hi"};
+        QTest::newRow("no timings") << Hex + ".srt" << QByteArray("1\nhello\n\n2\nworld\n") << int(CaptionRead::Empty)
+                                    << QStringList();
+        QTest::newRow("binary") << Hex + ".srt" << QByteArray(4096, '\xF7') << int(CaptionRead::Empty) << QStringList();
+        // A cue whose time cannot be read: the WebVTT demuxer ends the file there, the SubRip
+        // demuxer takes its lines as more text of the cue before.
+        QTest::newRow("malformed timing, WebVTT")
+            << Hex + ".vtt"
+            << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\none\n\n00:03.000 --> 00:0X.000\nbroken\n\n"
+                          "00:05.000 --> 00:06.000\nthree\n")
+            << int(CaptionRead::None) << QStringList{"1000-2000 one"};
+        QTest::newRow("malformed timing, SubRip")
+            << Hex + ".srt"
+            << QByteArray("1\n00:00:01,000 --> 00:00:02,000\none\n\n2\n00:00:03,000 --> 00:00:0X,000\nbroken\n\n"
+                          "3\n00:00:05,000 --> 00:00:06,000\nthree\n")
+            << int(CaptionRead::None)
+            << QStringList{"1000-2000 one<br>2<br>00:00:03,000 --&gt; 00:00:0X,000<br>broken", "5000-6000 three"};
+        // An end before the start: the demuxer lets the cue last until the next one; the last
+        // cue has none after it and is left out.
+        QTest::newRow("end before start")
+            << Hex + ".vtt"
+            << QByteArray("WEBVTT\n\n00:04.000 --> 00:03.000\nbackwards\n\n00:05.000 --> 00:06.000\nok\n\n"
+                          "00:08.000 --> 00:07.000\nlast\n")
+            << int(CaptionRead::None) << QStringList{"4000-5000 backwards", "5000-6000 ok"};
+        QTest::newRow("overlapping")
+            << Hex + ".srt"
+            << Srt({{1000, 5000, "long"}, {2000, 3000, "short"}}).toUtf8() << int(CaptionRead::None)
+            << QStringList{"1000-5000 long", "2000-3000 short"};
+        // What the decoders leave of markup they do not know is text, and is shown as text.
+        QTest::newRow("markup as text")
+            << Hex + ".vtt"
+            << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\n&lt;script&gt;alert(1)&lt;/script&gt; "
+                          "<c.x>a</c> {\\i1}b &amp;lt; \\N <u>u</u>\n")
+            << int(CaptionRead::None)
+            << QStringList{"1000-2000 &lt;script&gt;alert(1)&lt;/script&gt; a {\\i1}b &amp;lt;<br>u"};
+        QTest::newRow("unknown SubRip tags")
+            << Hex + ".srt" << Srt({{1000, 2000, "<script>x</script><img src=a> {not a tag} <font color=red>r</font>"}}).toUtf8()
+            << int(CaptionRead::None) << QStringList{"1000-2000 x {not a tag} r"};
+        QTest::newRow("too large") << Hex + ".srt" << QByteArray() << int(CaptionRead::TooLarge) << QStringList();
+    }
+
+    // A damaged or hostile file gives a reason or leaves out what it cannot show; it never
+    // brings the program down and never turns its text into markup.
+    void badInput()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, fault);
+        QFETCH(QStringList, cues);
+        if (fault == CaptionRead::TooLarge) {
+            // 200 MB that take no room: refused before a byte is read.
+            QFile big(At(name));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(200LL * 1024 * 1024));
+        } else {
+            QVERIFY(Write(At(name), bytes));
+        }
+        const CaptionRead read = CaptionReader::Read({QString(), At(name), -1}, folder);
+        QCOMPARE(int(read.fault), fault);
+        QCOMPARE(Describe(read.cues), cues);
+    }
+
+    // A caption file that is a link out of the course folder is not read, nor listed; a link
+    // that stays inside it is.
+    void linksOutside()
+    {
+        QTemporaryDir elsewhere;
+        const QString secret = QDir(elsewhere.path()).absoluteFilePath("secret.vtt");
+        QVERIFY(Write(secret, Vtt(Lesson).toUtf8()));
+        QVERIFY(QFile::link(secret, At(Hex + ".vtt")));
+        QVERIFY(QFile::link(At("lesson.srt"), At(Hex + ".fa.srt")));
+        QVERIFY(QFile::link("../course/lesson.srt", At(Hex + ".en.srt")));
+        QVERIFY(QFile::link("../../" + QFileInfo(elsewhere.path()).fileName() + "/secret.vtt", At(Hex + ".de.vtt")));
+        QStringList found;
+        for (const CaptionTrack &track : CaptionFiles::Sidecars(folder, Hex))
+            found.append(track.language);
+        QCOMPARE(found, (QStringList{"en", "fa"}));
+        const CaptionRead read = CaptionReader::Read({QString(), At(Hex + ".vtt"), -1}, folder);
+        QCOMPARE(int(read.fault), int(CaptionRead::Outside));
+        QVERIFY(read.cues.isEmpty());
+        // A track that names a file of another folder.
+        QCOMPARE(int(CaptionReader::Read({QString(), secret, -1}, folder).fault), int(CaptionRead::Outside));
+        QCOMPARE(int(CaptionReader::Read({QString(), At(Hex + ".fa.srt"), -1}, folder).fault), int(CaptionRead::None));
+        QCOMPARE(CaptionFiles::Inside(folder, "../course/lesson.srt"), QString());
+        QCOMPARE(CaptionFiles::Inside(folder, ".."), QString());
+    }
+
+    void assText_data()
+    {
+        QTest::addColumn<QString>("dialogue");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("fields") << "0,0,Default,,0,0,0,,plain, with comma" << "plain, with comma";
+        QTest::newRow("old form") << "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,text" << "text";
+        QTest::newRow("bold and italic") << "0,0,D,,0,0,0,,{\\b1}b{\\b0} {\\i1}i{\\i0} {\\b1\\i1}both{\\r}"
+                                         << "<b>b</b> <i>i</i> <b><i>both</i></b>";
+        QTest::newRow("weights") << "0,0,D,,0,0,0,,{\\b700}w{\\b400}n" << "<b>w</b>n";
+        QTest::newRow("other tags dropped") << "0,0,D,,0,0,0,,{\\an8\\c&H0000FF&\\blur3\\bord2}x{\\fs20}y" << "xy";
+        QTest::newRow("line breaks") << "0,0,D,,0,0,0,,one\\Ntwo\\nthree" << "one<br>two<br>three";
+        QTest::newRow("hard space") << "0,0,D,,0,0,0,,a\\hb" << QString("a") + QChar(0xA0) + "b";
+        QTest::newRow("escaped braces") << "0,0,D,,0,0,0,,\\{x\\}" << "{x}";
+        QTest::newRow("literal braces") << "0,0,D,,0,0,0,,{not a tag} {" << "{not a tag} {";
+        QTest::newRow("markup characters") << "0,0,D,,0,0,0,,<b>&amp;\"" << "&lt;b&gt;&amp;amp;&quot;";
+        QTest::newRow("controls") << QString("0,0,D,,0,0,0,,a\tb\x01") + QChar(0x85) + "c" << "a bc";
+        QTest::newRow("bidi marks kept") << QString("0,0,D,,0,0,0,,") + QChar(0x200F) + "x" + QChar(0x200C)
+                                         << QString(QChar(0x200F)) + "x" + QChar(0x200C);
+        QTest::newRow("blank lines trimmed") << "0,0,D,,0,0,0,,\\N  a  \\N\\N b\\N" << "a<br>b";
+        QTest::newRow("styled line break") << "0,0,D,,0,0,0,,{\\i1}a\\Nb" << "<i>a</i><br><i>b</i>";
+    }
+
+    // What the decoders write is made plain text with its bold and italic parts.
+    void assText()
+    {
+        QFETCH(QString, dialogue);
+        QFETCH(QString, html);
+        Cue cue;
+        CaptionReader::FromAss(dialogue, &cue);
+        QCOMPARE(cue.Html(), html);
+    }
+
+    // --- the model
+
+    void moment_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<int>("cue");
+        QTest::addColumn<QVector<int>>("shown");
+        // 0: 1-3, 1: 2-5 (overlaps 0), 2: 5-6 (starts as 1 ends), 3: 8-9
+        QTest::newRow("before all") << 0.5 << -1 << QVector<int>{};
+        QTest::newRow("at a start") << 1.0 << 0 << QVector<int>{0};
+        QTest::newRow("overlap: the later one") << 2.5 << 1 << QVector<int>{0, 1};
+        QTest::newRow("at an end") << 3.0 << 1 << QVector<int>{1};
+        QTest::newRow("one ends, one starts") << 5.0 << 2 << QVector<int>{2};
+        QTest::newRow("gap") << 7.0 << -1 << QVector<int>{};
+        QTest::newRow("just before the end") << 8.999 << 3 << QVector<int>{3};
+        QTest::newRow("after all") << 100.0 << -1 << QVector<int>{};
+    }
+
+    void moment()
+    {
+        QFETCH(double, at);
+        QFETCH(int, cue);
+        QFETCH(QVector<int>, shown);
+        Captions captions;
+        // Given out of order, with cues that have nothing to show.
+        captions.Set({{8, 9, "d", {}}, {2, 5, "b", {}}, {1, 3, "a", {}}, {5, 6, "c", {}}, {4, 4, "zero", {}},
+                      {6, 7, "  \n", {}}, {7, 6, "back", {}}});
+        QCOMPARE(captions.Cues().size(), 4);
+        QCOMPARE(captions.At(at), cue);
+        QCOMPARE(captions.Shown(at), shown);
+    }
+
+    // On many random cues the binary search agrees with a look at every cue.
+    void momentAgreesWithScan()
+    {
+        QRandomGenerator random(7);
+        QVector<Cue> cues;
+        for (int i = 0; i < 3000; ++i) {
+            const double start = random.bounded(6000) / 10.0;
+            cues.append({start, start + 0.1 + random.bounded(100) / 10.0, QString::number(i), {}});
+        }
+        Captions captions;
+        captions.Set(cues);
+        const QVector<Cue> &sorted = captions.Cues();
+        for (int k = 0; k < 20000; ++k) {
+            const double at = random.bounded(62000) / 100.0;
+            QVector<int> showing;
+            for (int i = 0; i < sorted.size(); ++i)
+                if (sorted[i].start <= at && at < sorted[i].end)
+                    showing.append(i);
+            const QVector<int> expected = showing.mid(qMax(0, showing.size() - Captions::MaxShown));
+            QCOMPARE(captions.Shown(at), expected);
+            QCOMPARE(captions.At(at), showing.isEmpty() ? -1 : showing.last());
+        }
+    }
+
+    void firstStrong_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("Persian") << "سلام دنیا" << true;
+        QTest::newRow("English") << "Hello" << false;
+        QTest::newRow("number, then Persian") << "۱۲ درس" << true;
+        QTest::newRow("number, then Latin") << "12 lessons" << false;
+        QTest::newRow("Persian with a formula") << "فرمول E = mc² را ببینید" << true;
+        QTest::newRow("Latin with Persian") << "The word سلام means hello" << false;
+        QTest::newRow("no letters") << "12:30 - 45" << false;
+        QTest::newRow("isolate skipped") << QString(QChar(0x2067)) + "سلام" + QChar(0x2069) + " Hello" << false;
+        QTest::newRow("Hebrew") << "שלום" << true;
+        QTest::newRow("right-to-left mark") << QString(QChar(0x200F)) + "123" << true;
+    }
+
+    void firstStrong()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, rtl);
+        QCOMPARE(FirstStrong(line), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+
+    // --- files and the loader
+
+    // "Load Captions": the chosen file goes into the course folder under the lesson's name,
+    // whole or not at all; names that would leave the folder are refused.
+    void copy()
+    {
+        QTemporaryDir elsewhere;
+        const QString source = QDir(elsewhere.path()).absoluteFilePath("mine.SRT");
+        QVERIFY(Write(source, Srt(Lesson).toUtf8()));
+        QString written;
+        QCOMPARE(CaptionFiles::Copy(source, folder, Hex, "fa", &written), CaptionFiles::Done);
+        QCOMPARE(written, At(Hex + ".fa.srt"));
+        QCOMPARE(QFile(written).size(), QFile(source).size());
+        QCOMPARE(CaptionFiles::Copy(source, folder, Hex, QString(), &written), CaptionFiles::Done);
+        QCOMPARE(written, At(Hex + ".srt"));
+        for (const QString &language : {QString("../x"), QString("a/b"), QString("f"), QString(".."), QString("fa.vtt")})
+            QCOMPARE(CaptionFiles::Copy(source, folder, Hex, language), CaptionFiles::BadName);
+        QCOMPARE(CaptionFiles::Copy(source, folder, "../" + Hex.mid(3), "fa"), CaptionFiles::BadName);
+        QCOMPARE(CaptionFiles::Copy(QDir(elsewhere.path()).absoluteFilePath("a.txt"), folder, Hex, "fa"),
+                 CaptionFiles::BadName);
+        QCOMPARE(CaptionFiles::Copy(QDir(elsewhere.path()).absoluteFilePath("none.vtt"), folder, Hex, "fa"),
+                 CaptionFiles::Missing);
+        // A link in the way is replaced; what it leads to stays as it was.
+        const QString victim = QDir(elsewhere.path()).absoluteFilePath("victim.vtt");
+        QVERIFY(Write(victim, "keep"));
+        QVERIFY(QFile::link(victim, At(Hex + ".en.srt")));
+        QCOMPARE(CaptionFiles::Copy(source, folder, Hex, "en"), CaptionFiles::Done);
+        QVERIFY(!QFileInfo(At(Hex + ".en.srt")).isSymLink());
+        QFile kept(victim);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("keep"));
+        // Too large: nothing is left behind, not even a temporary file.
+        const QString big = QDir(elsewhere.path()).absoluteFilePath("big.vtt");
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(CaptionFiles::MaxBytes + 1));
+        }
+        const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(CaptionFiles::Copy(big, folder, Hex, "de"), CaptionFiles::TooLarge);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), before);
+    }
+
+    // The loader answers on the interface thread; a request made before a newer one is not
+    // answered, so captions of a lesson left behind never show over the next.
+    void loader()
+    {
+        QVERIFY(Write(At(Hex + ".fa.srt"), Srt(Lesson).toUtf8()));
+        QVERIFY(Write(At(Hex + ".en.vtt"), Vtt({{100, 200, "en"}}).toUtf8()));
+        CaptionLoader loader;
+        QSignalSpy found(&loader, &CaptionLoader::Found);
+        QSignalSpy loaded(&loader, &CaptionLoader::Loaded);
+        const quint64 find = loader.Find(folder, Hex, QString());
+        QVERIFY(found.wait(10000));
+        QCOMPARE(found[0][0].toULongLong(), find);
+        const auto tracks = found[0][1].value<QVector<CaptionTrack>>();
+        QCOMPARE(tracks.size(), 2);
+        loader.Load(tracks[1], folder, QString());
+        const quint64 second = loader.Load(tracks[0], folder, QString());
+        QVERIFY(loaded.wait(10000));
+        QTest::qWait(200);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded[0][0].toULongLong(), second);
+        QCOMPARE(loaded[0][1].value<CaptionTrack>().language, QString("en"));
+        QCOMPARE(Describe(loaded[0][2].value<CaptionRead>().cues), QStringList{"100-200 en"});
+
+        QSignalSpy copied(&loader, &CaptionLoader::Copied);
+        loader.Copy(At("lesson.srt"), folder, Hex, "de");
+        QVERIFY(copied.wait(10000));
+        QCOMPARE(copied[0][1].toInt(), int(CaptionFiles::Done));
+        QVERIFY(QFileInfo::exists(At(Hex + ".de.srt")));
+    }
+};
+
+QTEST_MAIN(TstCaptions)
+#include "tst_captions.moc"
