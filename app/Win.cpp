@@ -8,6 +8,7 @@
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "app/WSide.h"
+#include "captions/CaptionSession.h"
 #include "overlays/MError.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
@@ -69,6 +70,8 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 
     connect(decoder, &Decoder::Paint, main, [this](AVFrame *frame) {
         main->Paint(frame);
+        // The caption of the picture's moment shows with it.
+        captions->Tick(decoder->Clock());
         // The surface draws a picture a while after it is handed over: the next ones go sooner.
         decoder->Lead(main->Lag());
     });
@@ -93,6 +96,7 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 
     decoder->Resize(DrawingSize());
     main->installEventFilter(this);
+    CaptionsWire();
 
     WHead *head = main->head;
     connect(head->pin, &QPushButton::clicked, this, &Win::TogglePin);
@@ -266,6 +270,9 @@ bool Win::KeyPress(QKeyEvent *key)
         return true;
     case Qt::Key_N:
         AddNote();
+        return true;
+    case Qt::Key_C:
+        captions->Toggle();
         return true;
     default:
         return false;

@@ -28,6 +28,7 @@ class WMedia;
 class WSide;
 class WNoteEdit;
 class WNotes;
+class CaptionSession;
 
 // The main window: a frameless frame holding the player view and the side bar. It owns the
 // database set-up and the playback engine, and turns window, key and mouse events into
@@ -122,6 +123,11 @@ public:
     const QByteArray &CourseLid() const override { return lid; }
     const QByteArray &CourseCid() const override { return cid; }
 
+    // Captions of the lesson in use (WinCaptions.cpp): the session is made with the player
+    // view and told of every start and stop.
+    void CaptionsWire();
+    CaptionSession *Captions() const { return captions; }
+
     WMain *Main() const { return main; }
     WSide *Side() const { return side; }
     Decoder *Engine() const { return decoder; }
@@ -184,6 +190,7 @@ private:
     WSide *side = nullptr;
     QSizeGrip *grip = nullptr;
     Decoder *decoder = nullptr;
+    CaptionSession *captions = nullptr;
     QNetworkAccessManager *network;
     QSqlError dbError;
     bool created = false; // this start laid down a new database

@@ -6,6 +6,7 @@
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "app/WSide.h"
+#include "captions/CaptionSession.h"
 #include "course/WText.h"
 #include "player/ErrorCodes.h"
 #include "platform/PreventSleep.h"
@@ -132,6 +133,7 @@ void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)
     }
     lid = courseLid;
     cid = courseCid;
+    captions->Course(lid, cid);
     storedData = row.value(0).toByteArray();
     storedInfo = row.value(1).toString();
     storage = QDir(row.value(2).toString());
@@ -316,6 +318,7 @@ void Win::Stop(bool final)
     main->foot->Play(playing);
     PreventSleep(playing);
     main->Stop();
+    captions->Stopped();
 
     bool ended = false;
     if (current) {
@@ -556,6 +559,8 @@ void Win::Started(WMedia *media, int width, int height)
     if (current && media == current)
         reportsOpen = true;
     main->Started(media, width, height);
+    if (current && media == current)
+        captions->Started(media);
     NoteStarted(media);
 }
 

@@ -277,6 +277,10 @@
         <source>Stop Repeating</source>
         <translation>توقف تکرار</translation>
     </message>
+    <message>
+        <source>Captions (C)</source>
+        <translation>زیرنویس (C)</translation>
+    </message>
 </context>
 <context>
     <name>WGain</name>
@@ -727,6 +731,72 @@
     <message>
         <source>Removed items</source>
         <translation>موارد حذف‌شده</translation>
+    </message>
+</context>
+<context>
+    <name>CaptionSession</name>
+    <message>
+        <source>Captions</source>
+        <translation>زیرنویس</translation>
+    </message>
+    <message>
+        <source>%1 (in the video)</source>
+        <translation>%1 (درون ویدیو)</translation>
+    </message>
+    <message>
+        <source>Captions Off</source>
+        <translation>بدون زیرنویس</translation>
+    </message>
+    <message>
+        <source>No Captions</source>
+        <translation>این درس زیرنویس ندارد</translation>
+    </message>
+    <message>
+        <source>Small Captions</source>
+        <translation>زیرنویس کوچک</translation>
+    </message>
+    <message>
+        <source>Medium Captions</source>
+        <translation>زیرنویس متوسط</translation>
+    </message>
+    <message>
+        <source>Large Captions</source>
+        <translation>زیرنویس بزرگ</translation>
+    </message>
+</context>
+<context>
+    <name>MCaption</name>
+    <message>
+        <source>Captions Missing.</source>
+        <translation>فایل زیرنویس پیدا نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Outside.</source>
+        <translation>فایل زیرنویس بیرون از پوشهٔ دوره است و خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Too Large.</source>
+        <translation>فایل زیرنویس بزرگ‌تر از ۱۰ مگابایت است و خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Empty.</source>
+        <translation>فایل زیرنویس متنی ندارد.</translation>
+    </message>
+    <message>
+        <source>Captions Unreadable.</source>
+        <translation>فایل زیرنویس خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Loaded.</source>
+        <translation>زیرنویس به درس افزوده شد.</translation>
+    </message>
+    <message>
+        <source>Captions Not Saved.</source>
+        <translation>فایل زیرنویس در پوشهٔ دوره ذخیره نشد.</translation>
+    </message>
+    <message>
+        <source>No Captions for This Lesson.</source>
+        <translation>این درس زیرنویس ندارد.</translation>
     </message>
 </context>
 </TS>

@@ -2,18 +2,41 @@
 // FFmpeg from real files made at test time; what a damaged or hostile file gives; the cue of
 // a moment; and the lines as the overlay lays them out, against ICU's bidirectional algorithm.
 #include "app/Configs.h"
+#include "app/WSide.h"
+#include "app/Win.h"
+#include "captions/CaptionChoice.h"
 #include "captions/CaptionFiles.h"
 #include "captions/CaptionReader.h"
+#include "captions/CaptionSession.h"
 #include "captions/Captions.h"
+#include "captions/MCaption.h"
+#include "course/SCourse.h"
+#include "course/WMedia.h"
+#include "tests/engine_fixture.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/MenuProbe.h"
 #include "tests/support/TestSupport.h"
+#include "ui/BButton.h"
+#include "view/MVideo.h"
+#include "view/WFoot.h"
+#include "view/WMain.h"
+#include "view/WSlider.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QTextLayout>
 #include <QtTest>
+
+#include <unicode/ubidi.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 using Test::Hex;
@@ -38,6 +61,11 @@ struct Entry
     int start, end;
     QString text;
 };
+
+QString T(const char *context, const char *key)
+{
+    return QCoreApplication::translate(context, key);
+}
 
 QString Clock(int ms, QChar comma)
 {
@@ -89,6 +117,58 @@ QStringList Describe(const QVector<Cue> &cues)
     return out;
 }
 
+const QByteArray Lid = QByteArray::fromHex("0c0d");
+const QByteArray Cid = QByteArray::fromHex("c1d1");
+const QByteArray Cid2 = QByteArray::fromHex("c2d2");
+
+// One course of one lesson in `folder`, stored under `cid`.
+void StoreCourse(const QByteArray &cid, const QString &folder, qint64 size, int seconds)
+{
+    const QJsonArray items{QJsonObject{{"_id", "aaaaaaaaaaaaaaaaaaaaaaa1"}, {"type", "seg"}, {"stat", 1}, {"name", "Part"}},
+                           QJsonObject{{"_id", Hex}, {"type", "vid"}, {"stat", 1}, {"name", "Lesson"},
+                                       {"time", seconds * 1000}, {"size", QJsonArray{double(size), 0}},
+                                       {"cdn", QJsonArray{1, 0}}}};
+    QSqlQuery q;
+    q.prepare("REPLACE INTO courses (lid, cid, data, info, path, sync) VALUES (?, ?, ?, ?, ?, 0)");
+    q.addBindValue(Lid);
+    q.addBindValue(cid);
+    q.addBindValue(QJsonDocument(items).toJson(QJsonDocument::Compact));
+    q.addBindValue(QStringLiteral(R"({"name":"Captions"})"));
+    q.addBindValue(folder);
+    QVERIFY(q.exec());
+    q.prepare("REPLACE INTO course_extras (lid, cid, token, stamp, ckey, learner) VALUES (?, ?, ?, ?, ?, ?)");
+    q.addBindValue(Lid);
+    q.addBindValue(cid);
+    q.addBindValue(QByteArray("tok"));
+    q.addBindValue(QByteArray());
+    q.addBindValue(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    q.addBindValue(QByteArray(R"({"exams":[]})"));
+    QVERIFY(q.exec());
+}
+
+// Characters whose place the layouts are compared on: what is drawn with a width of its own.
+bool Compared(const QString &line, int i)
+{
+    const QChar c = line.at(i);
+    if (c.isLowSurrogate() || c.isSpace())
+        return false;
+    const QChar::Category category = c.category();
+    return category != QChar::Other_Format && category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing;
+}
+
+// Near-white pixels (caption text) in `area` of `image`.
+int Whites(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 215 && qGreen(p) > 215 && qBlue(p) > 215;
+        }
+    return count;
+}
+
 const QStringList LessonRead{
     QStringLiteral("1000-2500 سلام به درس <b>اول</b> خوش آمدید"),
     QStringLiteral("3000-4200 <i>Welcome</i> to the first lesson"),
@@ -108,7 +188,7 @@ class TstCaptions : public QObject
 private slots:
     void initTestCase()
     {
-        Test::NameApplication();
+        Test::PrepareProgram(); // the fonts the overlay draws with
         QVERIFY(dir.isValid());
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("course")));
         folder = QDir(QDir(dir.path()).absoluteFilePath(QStringLiteral("course")));
@@ -514,6 +594,370 @@ private slots:
         QVERIFY(copied.wait(10000));
         QCOMPARE(copied[0][1].toInt(), int(CaptionFiles::Done));
         QVERIFY(QFileInfo::exists(At(Hex + ".de.srt")));
+    }
+
+    // --- lines on the picture
+
+    void lineOrder_data()
+    {
+        QTest::addColumn<QString>("line");
+        const QStringList lines{
+            QStringLiteral("سلام دنیا"),
+            QStringLiteral("Hello world"),
+            QStringLiteral("فرمول E = mc² را ببینید"),
+            QStringLiteral("The word سلام means hello"),
+            QStringLiteral("در سال ۱۴۰۲ و 2023 میلادی"),
+            QStringLiteral("قیمت 12.5 دلار است."),
+            QStringLiteral("ساعت 10:30 تا 11:45"),
+            QStringLiteral("۱۲ درس در این دوره"),
+            QStringLiteral("12 lessons, ۳ آزمون"),
+            QStringLiteral("(پرانتز) و [کروشه]"),
+            QStringLiteral("C++ و Qt 5.15 را نصب کنید"),
+            QStringLiteral("فایل config.json را باز کنید"),
+            QStringLiteral("نشانی https://example.org/a?b=1 را ببینید"),
+            QStringLiteral("x = -5 یعنی منفی پنج"),
+            QStringLiteral("«نقل قول» با گیومه"),
+            QStringLiteral("Chapter 3: مقدمه"),
+            QStringLiteral("درصد 50% از کل"),
+            QStringLiteral("FFmpeg 5.1 و Qt را مقایسه کنید!"),
+            QStringLiteral("او گفت: \"Hello, world!\" و رفت."),
+            QStringLiteral("1 + 2 = 3"),
+            QStringLiteral("ابتدا A سپس B و در پایان C"),
+            QStringLiteral("email: user@example.com ایمیل"),
+            QStringLiteral("۱۲۳ + 456 = ۵۷۹"),
+            QStringLiteral("می‌خواهم بروم"),
+            QStringLiteral("عدد منفی -3.5 و مثبت +2"),
+            QStringLiteral("\u200F12:30 شروع"),
+        };
+        for (int i = 0; i < lines.size(); ++i)
+            QTest::addRow("%02d %s", i + 1, qUtf8Printable(lines[i])) << lines[i];
+    }
+
+    // Every word and number of a mixed line stands where the Unicode bidirectional algorithm
+    // puts it (ICU's, with the paragraph direction of the first strong character, which is
+    // dir="auto"): the glyphs of the overlay's layout, left to right, against ICU's visual map.
+    void lineOrder()
+    {
+        QFETCH(QString, line);
+        QFont font(QStringLiteral("dvfont"));
+        font.setPixelSize(24);
+        QTextLayout layout;
+        MCaption::Lay(&layout, line, {}, font, 100000);
+        QCOMPARE(layout.lineCount(), 1);
+
+        UErrorCode error = U_ZERO_ERROR;
+        UBiDi *bidi = ubidi_open();
+        ubidi_setPara(bidi, reinterpret_cast<const UChar *>(line.utf16()), line.size(), UBIDI_DEFAULT_LTR, nullptr,
+                      &error);
+        QVERIFY(U_SUCCESS(error));
+        const bool rtl = ubidi_getParaLevel(bidi) & 1;
+        std::vector<int32_t> map(size_t(line.size()));
+        ubidi_getVisualMap(bidi, map.data(), &error);
+        ubidi_close(bidi);
+        QVERIFY(U_SUCCESS(error));
+        QCOMPARE(layout.textOption().textDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        QVector<int> icu;
+        for (int32_t logical : map)
+            if (Compared(line, logical))
+                icu.append(logical);
+
+        // Each character at the middle of its two edges.
+        const QTextLine row = layout.lineAt(0);
+        QVector<QPair<qreal, int>> placed;
+        for (int i = 0; i < line.size(); ++i)
+            if (Compared(line, i))
+                placed.append({(row.cursorToX(i, QTextLine::Leading) + row.cursorToX(i, QTextLine::Trailing)) / 2, i});
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const QPair<qreal, int> &a, const QPair<qreal, int> &b) { return a.first < b.first; });
+        QVector<int> qt;
+        for (const auto &p : qAsConst(placed))
+            qt.append(p.second);
+        QString seen, wanted;
+        for (int i : qAsConst(qt))
+            seen += line.at(i);
+        for (int i : qAsConst(icu))
+            wanted += line.at(i);
+        QCOMPARE(seen, wanted);
+        QCOMPARE(qt, icu);
+    }
+
+    // The captions keep to the picture and above the control bar while it shows, on dark
+    // boxes, in three sizes; a Latin line is laid out left to right in the right-to-left view.
+    void overlay()
+    {
+        QWidget window;
+        window.setObjectName("page");
+        window.setStyleSheet("QWidget#page {background: #FFF}");
+        window.resize(640, 360);
+        window.setLayoutDirection(Qt::RightToLeft);
+        auto *caption = new MCaption(&window);
+        caption->setGeometry(0, 0, 640, 360);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Cue cue{0, 1, QStringLiteral("فرمول E = mc² را ببینید\nSecond line"), {{0, 5, true, false}}};
+        caption->Show({cue});
+        caption->show();
+        const QRect picture(0, 30, 640, 300);
+        const int bar = 360 - 125;
+        caption->Place(picture, bar);
+        QImage shot = window.grab().toImage();
+        QCOMPARE(caption->Boxes().size(), 2);
+        for (const QRect &box : caption->Boxes()) {
+            QVERIFY(picture.contains(box));
+            QVERIFY2(box.bottom() < bar, qPrintable(QString::number(box.bottom())));
+            // Readable on white: a dark box with white text on it.
+            int dark = 0;
+            for (int x = box.left() + 1; x < box.right(); ++x)
+                dark += qGray(shot.pixel(x, box.top() + 1)) < 100;
+            QVERIFY(dark > box.width() * 8 / 10);
+            QVERIFY(Whites(shot, box.adjusted(2, 2, -2, -2)) > 20);
+        }
+        const int above = caption->Boxes().last().bottom();
+        // Without the bar: down to the bottom of the picture.
+        caption->Place(picture, 360);
+        window.grab();
+        QVERIFY(caption->Boxes().last().bottom() > above + 60);
+        QVERIFY(caption->Boxes().last().bottom() < picture.bottom());
+        // Sizes.
+        QList<int> heights;
+        for (int size : {MCaption::Small, MCaption::Medium, MCaption::Large}) {
+            caption->Scale(size);
+            window.grab();
+            heights.append(caption->Boxes().last().height());
+        }
+        QVERIFY2(heights[0] < heights[1] && heights[1] < heights[2], qPrintable(QString::number(heights[0])));
+        // The Latin line goes left to right whatever the widget's direction.
+        QTextLayout layout;
+        MCaption::Lay(&layout, "Second line", {}, caption->Font(300), 600);
+        QCOMPARE(layout.textOption().textDirection(), Qt::LeftToRight);
+        caption->Show({});
+        window.grab();
+        QVERIFY(caption->Boxes().isEmpty());
+    }
+
+    // --- in the window
+
+    // The captions button and the C key: the menu lists the lesson's languages and sizes;
+    // the choice (off, or a language) is kept for each course, also after the program ends.
+    void choicePerCourse()
+    {
+        Test::KeepSoundServer();
+        Test::PrepareProgram();
+        auto box = std::make_unique<Test::Sandbox>();
+        QTemporaryDir one, two;
+        {
+            auto *fake = new Test::FakeDecoder;
+            auto win = std::make_unique<Win>(fake);
+            win->resize(1000, 700);
+            win->show();
+            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            for (const QString &path : {one.path(), two.path()}) {
+                QVERIFY(Write(QDir(path).filePath(Hex + ".fa.srt"), Srt(Lesson).toUtf8()));
+                QVERIFY(Write(QDir(path).filePath(Hex + ".en.vtt"), Vtt({{1000, 3000, "English"}}).toUtf8()));
+            }
+            StoreCourse(Cid, one.path(), 100, 10);
+            StoreCourse(Cid2, two.path(), 100, 10);
+            CaptionSession *session = win->Captions();
+            MCaption *overlay = win->Main()->caption;
+            const auto open = [&](const QByteArray &cid) {
+                win->Close(0, 0, QString());
+                win->Course(Lid, cid);
+                QTRY_VERIFY(win->Side()->Contents()->isVisible());
+                auto *media = qobject_cast<WMedia *>(win->Side()->Contents()->Contents().value(0));
+                QVERIFY(media);
+                win->Start(media);
+                win->Started(media, 320, 180);
+                QTRY_VERIFY(!session->Model().IsEmpty());
+                session->Tick(1.5);
+            };
+            open(Cid);
+            // Persian first, shown at the moment.
+            QCOMPARE(session->Model().tracks[session->Track()].language, QString("fa"));
+            QCOMPARE(overlay->Showing().value(0).text, QStringLiteral("سلام به درس اول خوش آمدید"));
+            QVERIFY(overlay->isVisible());
+
+            Test::MenuProbe probe;
+            probe.Arm("English");
+            QTest::mouseClick(win->Main()->foot->captions, Qt::LeftButton);
+            QTRY_VERIFY(probe.seen);
+            QCOMPARE(probe.entries, (QStringList{T("CaptionSession", "Captions Off"), "English", "فارسی",
+                                                 T("CaptionSession", "Small Captions"),
+                                                 T("CaptionSession", "Medium Captions"),
+                                                 T("CaptionSession", "Large Captions")}));
+            QTRY_COMPARE(overlay->Showing().value(0).text, QString("English"));
+
+            // C turns them off; the other course keeps its own choice.
+            QTest::keyClick(win.get(), Qt::Key_C);
+            QVERIFY(!overlay->isVisible());
+            QVERIFY(!session->Shown());
+            open(Cid2);
+            QVERIFY(session->Shown());
+            QCOMPARE(overlay->Showing().value(0).text, QStringLiteral("سلام به درس اول خوش آمدید"));
+            // A size is a setting of its own.
+            probe.Arm(T("CaptionSession", "Large Captions"));
+            QTest::mouseClick(win->Main()->foot->captions, Qt::LeftButton);
+            QTRY_VERIFY(probe.seen);
+            QTRY_COMPARE(overlay->Scale(), int(MCaption::Large));
+            QCOMPARE(CONFS->captionSize.load(), int(MCaption::Large));
+            open(Cid);
+            QVERIFY(!session->Shown());
+            QVERIFY(!overlay->isVisible());
+            QTest::keyClick(win.get(), Qt::Key_C);
+            QVERIFY(overlay->isVisible());
+            QCOMPARE(overlay->Showing().value(0).text, QString("English"));
+            QTest::keyClick(win.get(), Qt::Key_C);
+            win->Close(0, 0, QString());
+        }
+        Test::EndProgram();
+        // Another start of the program finds both choices.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
+            db.setDatabaseName(box->Path("dv5.db"));
+            QVERIFY(db.open());
+        }
+        const CaptionChoice first = CaptionChoice::Load(Lid, Cid), second = CaptionChoice::Load(Lid, Cid2);
+        QVERIFY(first.stored && !first.shown);
+        QCOMPARE(first.language, QString("en"));
+        QVERIFY(!second.stored && second.shown); // chose nothing there: the first Persian track shows
+        Test::EndProgram();
+    }
+
+    void onScreen_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("4x") << 4.0;
+    }
+
+    // Played through the real engine in the window: each cue is on the screen from the
+    // picture of its start to the picture of its end, within one picture, at 1x and 4x. The
+    // window is grabbed as pictures near a cue's start or end are shown.
+    void onScreen()
+    {
+        QFETCH(double, rate);
+        Test::KeepSoundServer();
+        Test::PrepareProgram();
+        auto box = std::make_unique<Test::Sandbox>();
+        QTemporaryDir course;
+        const QString file = QDir(course.path()).filePath(Hex + ".dorv");
+        QVERIFY(Engine::Make(file, QStringList{"-f", "lavfi", "-i", "color=c=0x3050a0:s=320x180:r=25"} + Engine::Tone() +
+                                       QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                                   "-g", "25"} +
+                                       Engine::Aac() + Engine::Seconds(8) + Engine::FastStart + QStringList{"-f", "mp4"}));
+        const QList<Entry> cues{{1000, 2000, "one"}, {2500, 3100, "two"}, {3500, 4500, "three"},
+                                {5000, 5600, "four"}, {6000, 7000, "five"}};
+        QVERIFY(Write(QDir(course.path()).filePath(Hex + ".vtt"), Vtt(cues).toUtf8()));
+        QVector<double> edges;
+        for (const Entry &e : cues)
+            edges << e.start / 1000.0 << e.end / 1000.0;
+        const auto expected = [&](double t) {
+            for (const Entry &e : cues)
+                if (t >= e.start / 1000.0 && t < e.end / 1000.0)
+                    return true;
+            return false;
+        };
+        const auto nearest = [&](double t) {
+            double best = 1e9;
+            for (double edge : qAsConst(edges))
+                best = qMin(best, std::abs(t - edge));
+            return best;
+        };
+
+        // Pictures that near a start or an end are looked at; fewer are shown at 4x.
+        const double near = 0.3 * qMax(1.0, rate / 2);
+        auto *engine = new Engine::Probe;
+        {
+            auto win = std::make_unique<Win>(engine);
+            win->resize(1000, 700);
+            win->show();
+            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            CONFS->ratea = true;
+            StoreCourse(Cid, course.path(), QFileInfo(file).size(), 8);
+            win->Course(Lid, Cid);
+            QTRY_VERIFY(win->Side()->Contents()->isVisible());
+            auto *media = qobject_cast<WMedia *>(win->Side()->Contents()->Contents().value(0));
+            QVERIFY(media);
+            WMain *main = win->Main();
+            // The bars stay up: the captions then keep above the control bar.
+            QTimer awake;
+            connect(&awake, &QTimer::timeout, main, [main] { main->Controls(true); });
+            awake.start(300);
+
+            struct Shot
+            {
+                double time;
+                bool shown;
+            };
+            QList<Shot> shots;
+            QVector<double> painted;
+            bool grabbing = false;
+            const auto look = [&] {
+                grabbing = false;
+                const AVFrame *frame = main->Surface()->Frame();
+                if (!frame || win->Captions()->Model().IsEmpty())
+                    return;
+                const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+                const double t = double(pts) * engine->PictureBase();
+                const QImage image = main->grab().toImage();
+                // On the picture, above the control bar.
+                QRect area = dynamic_cast<QWidget *>(main->Surface())->geometry();
+                area.setBottom(qMin(area.bottom(), main->foot->y() - 1));
+                shots.append({t, Whites(image, area) > 30});
+            };
+            main->Surface()->Watch([&](const AVFrame *frame) {
+                const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+                const double t = double(pts) * engine->PictureBase();
+                if (painted.isEmpty() || t > painted.last())
+                    painted.append(t);
+                if (nearest(t) < near && !grabbing) {
+                    grabbing = true;
+                    QTimer::singleShot(0, main, look);
+                }
+            });
+            if (rate != 1.0)
+                main->foot->rate->slider->setValue(qRound(rate * 10) - 5);
+            Test::Heard errors(static_cast<Decoder *>(engine), &Decoder::Error);
+            win->Start(media);
+            QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty() && painted.last() >= 7.4, 30000 * Engine::Slowdown);
+            QCOMPARE(errors.size(), 0);
+            win->Stop(false);
+            main->Surface()->Watch(nullptr);
+
+            // One picture: the usual step between the pictures shown.
+            QVector<double> steps;
+            for (int i = 1; i < painted.size(); ++i)
+                steps.append(painted[i] - painted[i - 1]);
+            std::sort(steps.begin(), steps.end());
+            const double picture = steps.isEmpty() ? 0.04 : steps[steps.size() / 2];
+            QString wrong;
+            int checked = 0;
+            for (const Shot &shot : qAsConst(shots)) {
+                if (shot.time < 0.5)
+                    continue;
+                ++checked;
+                if (shot.shown != expected(shot.time) && nearest(shot.time) > picture + 1e-6)
+                    wrong += QStringLiteral(" %1@%2").arg(shot.shown ? "on" : "off").arg(shot.time, 0, 'f', 3);
+            }
+            // Both sides of every start and end were seen.
+            QString unseen;
+            for (double edge : qAsConst(edges)) {
+                bool before = false, after = false;
+                for (const Shot &shot : qAsConst(shots)) {
+                    before |= shot.time < edge && shot.time > edge - near;
+                    after |= shot.time >= edge && shot.time < edge + near;
+                }
+                if (!before || !after)
+                    unseen += QStringLiteral(" %1").arg(edge);
+            }
+            const QString trace = QStringLiteral("picture %1 s, %2 grabs; wrong:%3; unseen:%4")
+                                      .arg(picture, 0, 'f', 3).arg(checked).arg(wrong, unseen);
+            if (!(wrong.isEmpty() && unseen.isEmpty()))
+                if (const double load = Engine::Overload())
+                    QSKIP(qPrintable(Engine::OverloadText(load) + "; " + trace));
+            QVERIFY2(wrong.isEmpty() && unseen.isEmpty(), qPrintable(trace));
+            qInfo("%s", qPrintable(trace));
+        }
+        Test::EndProgram();
     }
 };
 
