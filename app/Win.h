@@ -29,6 +29,7 @@ class WSide;
 class WNoteEdit;
 class WNotes;
 class CaptionSession;
+class STranscript;
 
 // The main window: a frameless frame holding the player view and the side bar. It owns the
 // database set-up and the playback engine, and turns window, key and mouse events into
@@ -126,6 +127,11 @@ public:
     // Captions of the lesson in use (WinCaptions.cpp): the session is made with the player
     // view and told of every start and stop.
     void CaptionsWire();
+    void TranscriptWire(STranscript *pane);
+    // Rebuilds the transcript pane from the lesson's cues and notes.
+    void TranscriptChanged();
+    // Plays the lesson in use from `seconds` (a cue of the transcript).
+    void PlayFrom(double seconds);
     CaptionSession *Captions() const { return captions; }
 
     WMain *Main() const { return main; }

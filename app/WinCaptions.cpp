@@ -1,11 +1,18 @@
 #include "app/Configs.h"
+#include "app/WSide.h"
 #include "app/Win.h"
 #include "captions/CaptionSession.h"
 #include "captions/MCaption.h"
+#include "captions/STranscript.h"
+#include "course/WMedia.h"
+#include "notes/Notes.h"
+#include "platform/PreventSleep.h"
 #include "player/Decoder.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "ui/BButton.h"
+
+#include <cmath>
 
 void Win::CaptionsWire()
 {
@@ -27,4 +34,43 @@ void Win::CaptionsWire()
                                                                                 : QStringLiteral("captions"));
     };
     connect(captions, &CaptionSession::Chosen, this, icon);
+    // The transcript follows the lesson's cues, and its moment.
+    connect(captions, &CaptionSession::Changed, this, [this] {
+        if (side->TranscriptPane()->isVisible())
+            TranscriptChanged();
+    });
+    connect(captions, &CaptionSession::Current, side->TranscriptPane(), &STranscript::Current);
+}
+
+void Win::TranscriptWire(STranscript *pane)
+{
+    connect(pane, &STranscript::Open, this, &Win::PlayFrom);
+}
+
+void Win::TranscriptChanged()
+{
+    STranscript *pane = side->TranscriptPane();
+    if (!pane)
+        return;
+    QList<QPair<int, QString>> marks;
+    if (WMedia *media = captions->Media(); media && courseOpen)
+        for (const Note &note : Notes::Item(lid, cid, media->id))
+            marks.append({note.at, note.text});
+    pane->Show(captions->Model().Cues(), marks);
+    pane->Current(captions->Model().At(decoder->Clock()));
+}
+
+void Win::PlayFrom(double seconds)
+{
+    auto *media = qobject_cast<WMedia *>(current);
+    if (!courseOpen || !media || media != captions->Media() || !reportsOpen)
+        return;
+    main->Controls(true);
+    // The jump goes by whole seconds: the second the cue starts in.
+    decoder->Jump(int(std::floor(seconds)), Decoder::JTO);
+    if (!playing) {
+        playing = decoder->Play(1);
+        main->foot->Play(playing);
+        PreventSleep(playing);
+    }
 }

@@ -74,4 +74,33 @@
         <translation>This lesson has no captions.</translation>
     </message>
 </context>
+<context>
+    <name>WSide</name>
+    <message>
+        <source>Transcript</source>
+        <translation>Transcript</translation>
+    </message>
+</context>
+<context>
+    <name>STranscript</name>
+    <message>
+        <source>Transcript</source>
+        <translation>Transcript</translation>
+    </message>
+    <message>
+        <source>Back to Contents</source>
+        <translation>Back to Contents</translation>
+    </message>
+    <message>
+        <source>No Transcript.</source>
+        <translation>This lesson has no captions to show here.</translation>
+    </message>
+</context>
+<context>
+    <name>WCueRow</name>
+    <message>
+        <source>Bookmark</source>
+        <translation>Bookmark</translation>
+    </message>
+</context>
 </TS>

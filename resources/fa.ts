@@ -657,6 +657,10 @@
         <source>Notes</source>
         <translation>یادداشت‌ها</translation>
     </message>
+    <message>
+        <source>Transcript</source>
+        <translation>متن درس</translation>
+    </message>
 </context>
 <context>
     <name>WSlider</name>
@@ -797,6 +801,28 @@
     <message>
         <source>No Captions for This Lesson.</source>
         <translation>این درس زیرنویس ندارد.</translation>
+    </message>
+</context>
+<context>
+    <name>STranscript</name>
+    <message>
+        <source>Transcript</source>
+        <translation>متن درس</translation>
+    </message>
+    <message>
+        <source>Back to Contents</source>
+        <translation>بازگشت به فهرست دوره</translation>
+    </message>
+    <message>
+        <source>No Transcript.</source>
+        <translation>این درس زیرنویسی ندارد که متن آن اینجا بیاید.</translation>
+    </message>
+</context>
+<context>
+    <name>WCueRow</name>
+    <message>
+        <source>Bookmark</source>
+        <translation>نشانک</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,8 @@
 #include "captions/CaptionSession.h"
 #include "captions/Captions.h"
 #include "captions/MCaption.h"
+#include "captions/STranscript.h"
+#include "notes/Notes.h"
 #include "course/SCourse.h"
 #include "course/WMedia.h"
 #include "tests/engine_fixture.h"
@@ -26,6 +28,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -819,6 +823,87 @@ private slots:
         QVERIFY(first.stored && !first.shown);
         QCOMPARE(first.language, QString("en"));
         QVERIFY(!second.stored && second.shown); // chose nothing there: the first Persian track shows
+        Test::EndProgram();
+    }
+
+    // The transcript: every cue with its time, the moment's highlighted and kept in view,
+    // but not while the learner scrolls; a click plays from the cue; cues with notes marked.
+    void transcript()
+    {
+        Test::KeepSoundServer();
+        Test::PrepareProgram();
+        auto box = std::make_unique<Test::Sandbox>();
+        QTemporaryDir course;
+        QList<Entry> many;
+        for (int i = 0; i < 200; ++i)
+            many.append({i * 3000 + 500, i * 3000 + 2500, i == 7 ? "<b>bold</b> &amp; &lt;script&gt;x&lt;/script&gt;" : QString("cue %1").arg(i)});
+        QVERIFY(Write(QDir(course.path()).filePath(Hex + ".vtt"), Vtt(many).toUtf8()));
+        {
+            auto *fake = new Test::FakeDecoder;
+            auto win = std::make_unique<Win>(fake);
+            win->resize(1000, 700);
+            win->show();
+            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            StoreCourse(Cid, course.path(), 100, 600);
+            win->Course(Lid, Cid);
+            QTRY_VERIFY(win->Side()->Contents()->isVisible());
+            auto *media = qobject_cast<WMedia *>(win->Side()->Contents()->Contents().value(0));
+            QVERIFY(media);
+            QVERIFY(Notes::Add(Lid, Cid, media->id, 22, "<i>mine</i>", "Lesson") > 0); // in cue 7 (21.5-23.5)
+            win->Start(media);
+            win->Started(media, 320, 180);
+            CaptionSession *session = win->Captions();
+            QTRY_COMPARE(session->Model().Cues().size(), 200);
+
+            QTest::mouseClick(win->Side()->TranscriptButton(), Qt::LeftButton);
+            STranscript *pane = win->Side()->TranscriptPane();
+            QTRY_VERIFY(pane->isVisible());
+            QVERIFY(!win->Side()->Contents()->isVisible());
+            QCOMPARE(pane->Rows().size(), 200);
+            WCueRow *seventh = pane->Rows()[7];
+            QCOMPARE(seventh->time->text(), QStringLiteral("\u200F0:21"));
+            // Markup from the file is text; only bold is kept.
+            QVERIFY2(seventh->text->text().contains("<b>bold</b> &amp; &lt;script&gt;x&lt;/script&gt;"),
+                     qPrintable(seventh->text->text()));
+            QVERIFY(seventh->mark);
+            QVERIFY(seventh->mark->toolTip().contains("&lt;i&gt;mine&lt;/i&gt;"));
+            QVERIFY(!pane->Rows()[6]->mark && !pane->Rows()[8]->mark);
+
+            const auto inView = [pane](int i) {
+                const QWidget *row = pane->Rows()[i];
+                const QRect shown(row->mapTo(pane->scroll->viewport(), QPoint(0, 0)), row->size());
+                return pane->scroll->viewport()->rect().contains(shown);
+            };
+            session->Tick(150 * 3 + 1);
+            QCOMPARE(pane->Highlighted(), 150);
+            QTRY_VERIFY(inView(150));
+            QVERIFY(!inView(7));
+            // The learner scrolls back to the top: the list stays there while the lesson plays on.
+            pane->scroll->verticalScrollBar()->setValue(0);
+            session->Tick(160 * 3 + 1);
+            QCOMPARE(pane->Highlighted(), 160);
+            QVERIFY(!pane->Following());
+            QCOMPARE(pane->scroll->verticalScrollBar()->value(), 0);
+            QVERIFY(inView(0) && !inView(160));
+            // A few seconds later it follows again.
+            QTest::qWait(STranscript::Calm + 100);
+            session->Tick(170 * 3 + 1);
+            QTRY_VERIFY(inView(170));
+
+            // A click on a cue plays from its moment.
+            pane->scroll->ensureWidgetVisible(seventh);
+            fake->jumps.clear();
+            fake->plays.clear();
+            QTest::mouseClick(seventh, Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(fake->jumps, (QList<QPair<int, int>>{{21, int(Decoder::JTO)}}));
+            QCOMPARE(fake->plays, QList<int>{1});
+
+            // Back to the contents.
+            QTest::mouseClick(pane->back, Qt::LeftButton);
+            QVERIFY(!pane->isVisible());
+            QVERIFY(win->Side()->Contents()->isVisible());
+            win->Close(0, 0, QString());
+        }
         Test::EndProgram();
     }
 
