@@ -68,6 +68,10 @@ public:
     void Start(WContent *item) override;
     void Remove(WMedia *media) override;
     void Download(const WMedia *media, int variant) override;
+    // Asks for a caption file, then copies it into the course folder for the lesson
+    // (WinCaptions.cpp); the language is the one the file's name carries ("x.fa.srt"), if any.
+    void LoadCaptions(WMedia *media) override;
+    void LoadCaptions(WMedia *media, const QString &file);
 
     // Adds the course package in `folder` to the library, asking before it replaces a course
     // already there; a bad package is explained and adds nothing.

@@ -1,6 +1,7 @@
 #include "app/Configs.h"
 #include "app/WSide.h"
 #include "app/Win.h"
+#include "captions/CaptionFiles.h"
 #include "captions/CaptionSession.h"
 #include "captions/MCaption.h"
 #include "captions/STranscript.h"
@@ -11,6 +12,10 @@
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "ui/BButton.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -73,4 +78,27 @@ void Win::PlayFrom(double seconds)
         main->foot->Play(playing);
         PreventSleep(playing);
     }
+}
+
+void Win::LoadCaptions(WMedia *media)
+{
+    if (!media)
+        return;
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("Load Captions"), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        tr("Captions (*.vtt *.srt)"));
+    if (!file.isEmpty())
+        LoadCaptions(media, file);
+}
+
+void Win::LoadCaptions(WMedia *media, const QString &file)
+{
+    if (!media || !courseOpen)
+        return;
+    // "lesson.fa.srt" is Persian; a name without a language tag gives none.
+    const QStringList parts = QFileInfo(file).fileName().split(QLatin1Char('.'));
+    const QString language = parts.size() >= 3 && CaptionFiles::Language(parts[parts.size() - 2])
+                                 ? parts[parts.size() - 2]
+                                 : QString();
+    captions->Add(media, file, language);
 }

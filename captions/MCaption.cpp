@@ -25,8 +25,10 @@ MCaption::MCaption(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     hide();
 
-    notice = new QLabel(this);
-    notice->setObjectName(QStringLiteral("Notice"));
+    // Beside the captions, not on them: a message shows also while no lesson plays.
+    notice = new QLabel(parent);
+    notice->setObjectName(QStringLiteral("CaptionNotice"));
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);
     notice->setTextFormat(Qt::PlainText);
     notice->hide();
     noticeEnd = new QTimer(this);
@@ -51,7 +53,7 @@ void MCaption::Place(const QRect &area, int above)
 {
     picture = area;
     clear = above;
-    notice->move(qMax(0, (width() - notice->width()) / 2), 80);
+    notice->move(x() + qMax(0, (width() - notice->width()) / 2), y() + 80);
     update();
 }
 
@@ -59,7 +61,7 @@ void MCaption::Notice(const QString &text)
 {
     notice->setText(text);
     notice->adjustSize();
-    notice->move(qMax(0, (width() - notice->width()) / 2), 80);
+    notice->move(x() + qMax(0, (width() - notice->width()) / 2), y() + 80);
     notice->show();
     notice->raise();
     noticeEnd->start();

@@ -33,7 +33,7 @@ public:
     // Where the boxes of the last paint were, in this widget's coordinates (for tests).
     const QVector<QRect> &Boxes() const { return boxes; }
     // A short message about the captions at the top of the player view (a file that could
-    // not be read); it goes by itself.
+    // not be read, a file added); it goes by itself, and shows also while the captions do not.
     void Notice(const QString &text);
     QLabel *NoticeLabel() const { return notice; }
 

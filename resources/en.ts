@@ -103,4 +103,22 @@
         <translation>Bookmark</translation>
     </message>
 </context>
+<context>
+    <name>WMedia</name>
+    <message>
+        <source>Load Captions...</source>
+        <translation>Load Captions...</translation>
+    </message>
+</context>
+<context>
+    <name>Win</name>
+    <message>
+        <source>Load Captions</source>
+        <translation>Load Captions</translation>
+    </message>
+    <message>
+        <source>Captions (*.vtt *.srt)</source>
+        <translation>Captions (*.vtt *.srt)</translation>
+    </message>
+</context>
 </TS>

@@ -67,6 +67,14 @@
         <source>Understand</source>
         <translation>متوجه شدم</translation>
     </message>
+    <message>
+        <source>Load Captions</source>
+        <translation>افزودن زیرنویس</translation>
+    </message>
+    <message>
+        <source>Captions (*.vtt *.srt)</source>
+        <translation>زیرنویس (*.vtt *.srt)</translation>
+    </message>
 </context>
 <context>
     <name>WDialog</name>
@@ -204,6 +212,10 @@
     <message>
         <source>Delete File</source>
         <translation>حذف فایل</translation>
+    </message>
+    <message>
+        <source>Load Captions...</source>
+        <translation>افزودن زیرنویس...</translation>
     </message>
 </context>
 <context>

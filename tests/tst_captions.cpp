@@ -907,6 +907,73 @@ private slots:
         Test::EndProgram();
     }
 
+    // "Load Captions...": the lesson's menu offers it; the chosen file goes into the course
+    // folder under the lesson's name (with the language its name carries) and shows at once
+    // on the lesson in use; a file too large is refused and said so.
+    void loadCaptions()
+    {
+        Test::KeepSoundServer();
+        Test::PrepareProgram();
+        auto box = std::make_unique<Test::Sandbox>();
+        QTemporaryDir course, chosen;
+        {
+            auto *fake = new Test::FakeDecoder;
+            auto win = std::make_unique<Win>(fake);
+            win->resize(1000, 700);
+            win->show();
+            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            StoreCourse(Cid, course.path(), 100, 10);
+            win->Course(Lid, Cid);
+            QTRY_VERIFY(win->Side()->Contents()->isVisible());
+            auto *media = qobject_cast<WMedia *>(win->Side()->Contents()->Contents().value(0));
+            QVERIFY(media);
+            Test::MenuProbe probe;
+            probe.Arm();
+            QTimer::singleShot(0, media, [media] { media->Menu(media->mapToGlobal(QPoint(5, 5))); });
+            QTRY_VERIFY(probe.seen);
+            QCOMPARE(probe.entries.last(), T("WMedia", "Load Captions..."));
+
+            CaptionSession *session = win->Captions();
+            win->Start(media);
+            win->Started(media, 320, 180);
+            QTRY_VERIFY(session->Model().tracks.isEmpty());
+            QSignalSpy added(session, &CaptionSession::Added);
+            const QString persian = QDir(chosen.path()).filePath("lecture 1.fa.SRT");
+            QVERIFY(Write(persian, Srt(Lesson).toUtf8()));
+            win->LoadCaptions(media, persian);
+            QVERIFY(added.wait(10000));
+            QCOMPARE(added[0][0].toInt(), int(CaptionFiles::Done));
+            QVERIFY(QFileInfo(QDir(course.path()).filePath(Hex + ".fa.srt")).isFile());
+            QCOMPARE(win->Main()->caption->NoticeLabel()->text(), T("MCaption", "Captions Loaded."));
+            QTRY_COMPARE(session->Model().Cues().size(), 3);
+            session->Tick(1.5);
+            QCOMPARE(win->Main()->caption->Showing().value(0).text, QStringLiteral("سلام به درس اول خوش آمدید"));
+
+            const QString plain = QDir(chosen.path()).filePath("notes.vtt");
+            QVERIFY(Write(plain, Vtt({{100, 200, "plain"}}).toUtf8()));
+            win->LoadCaptions(media, plain);
+            QVERIFY(added.wait(10000));
+            QVERIFY(QFileInfo(QDir(course.path()).filePath(Hex + ".vtt")).isFile());
+
+            const QString big = QDir(chosen.path()).filePath("big.en.vtt");
+            {
+                QFile file(big);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                QVERIFY(file.resize(CaptionFiles::MaxBytes + 1));
+            }
+            win->LoadCaptions(media, big);
+            QVERIFY(added.wait(10000));
+            QCOMPARE(added.last()[0].toInt(), int(CaptionFiles::TooLarge));
+            QCOMPARE(win->Main()->caption->NoticeLabel()->text(), T("MCaption", "Captions Too Large."));
+            QVERIFY(!QFileInfo::exists(QDir(course.path()).filePath(Hex + ".en.vtt")));
+            // Only the two files, no temporary ones left.
+            QCOMPARE(QDir(course.path()).entryList({Hex + "*"}, QDir::Files | QDir::Hidden),
+                     (QStringList{Hex + ".fa.srt", Hex + ".vtt"}));
+            win->Close(0, 0, QString());
+        }
+        Test::EndProgram();
+    }
+
     void onScreen_data()
     {
         QTest::addColumn<double>("rate");

@@ -428,6 +428,7 @@ private slots:
             expected << T("WMedia", "Add to Download List");
         if (entries.contains('D'))
             expected << T("WMedia", "Delete File");
+        expected << T("WMedia", "Load Captions...");
         QCOMPARE(MediaMenu(media), expected);
     }
 
@@ -439,7 +440,7 @@ private slots:
         QTest::mousePress(name, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return probe.seen; }, 5000));
         QTest::mouseRelease(name, Qt::LeftButton);
-        QCOMPARE(probe.entries, QStringList{T("WMedia", "Add to Download List")});
+        QCOMPARE(probe.entries, (QStringList{T("WMedia", "Add to Download List"), T("WMedia", "Load Captions...")}));
     }
 
     void deleteFileAsks()
