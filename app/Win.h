@@ -34,6 +34,16 @@ class STranscript;
 // The main window: a frameless frame holding the player view and the side bar. It owns the
 // database set-up and the playback engine, and turns window, key and mouse events into
 // player commands.
+//
+// Its definitions are split by concern:
+//   Win.cpp         the window: layout by shape, title-bar actions, keys, mouse, events
+//   WinDb.cpp       opening the library's database, a library of another version, DbError
+//   WinSession.cpp  opening and closing a course, starting and stopping items, positions and
+//                   watched spans, engine signals, skips, rate, gain, passages
+//   WinNet.cpp      requests to the course server, the outbox, the update check, pictures
+//   WinExam.cpp     an exam's clearance and its outcome
+//   WinLibrary.cpp  adding course folders and package files
+//   WinNotes.cpp    notes: the editor, the pane, marks on the seek bar, the export
 class Win : public QFrame, public CourseHost, public ExamHost
 {
     Q_OBJECT

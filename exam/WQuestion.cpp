@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 #include <cstdlib>
 
@@ -63,6 +64,8 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
         row->setSpacing(0);
         auto *button = new QRadioButton;
         button->setFixedWidth(20);
+        // The choice's text stands in a label of its own beside the button.
+        button->setAccessibleName(QTextDocumentFragment::fromHtml(opts.at(i).toString()).toPlainText());
         group->addButton(button, i);
         auto *label = new QLabel(QStringLiteral("<div>") + RtlMarked(opts.at(i).toString()) +
                                  QStringLiteral("</div>"));

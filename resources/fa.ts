@@ -293,12 +293,32 @@
         <source>Captions (C)</source>
         <translation>زیرنویس (C)</translation>
     </message>
+    <message>
+        <source>Seek</source>
+        <translation>موقعیت پخش</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 از %2</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>مکث</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>پخش</translation>
+    </message>
 </context>
 <context>
     <name>WGain</name>
     <message>
         <source>Mute/Unmute</source>
         <translation>قطع صدا</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>بلندی صدا</translation>
     </message>
 </context>
 <context>
@@ -835,6 +855,13 @@
     <message>
         <source>Bookmark</source>
         <translation>نشانک</translation>
+    </message>
+</context>
+<context>
+    <name>WRate</name>
+    <message>
+        <source>Playback Rate</source>
+        <translation>سرعت پخش</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@ PACKAGES=(
   libicu-dev # the caption tests check line directions against ICU's bidirectional algorithm
   desktop-file-utils appstream shared-mime-info dpkg-dev file lintian devscripts
   util-linux mount coreutils # unshare, mount, chroot: free-space checks in a chroot of their own
+  at-spi2-core python3-pyatspi # the accessibility bus and a screen reader's view of the screens
 )
 
 install_packages() {

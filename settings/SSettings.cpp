@@ -172,6 +172,7 @@ void SSettings::InitNetwork(QFormLayout *form)
     bufferLabel->setFixedWidth(70);
     buffer = new WSlider(1, 99, CONFS->cache);
     buffer->setLayoutDirection(Qt::LeftToRight);
+    buffer->setAccessibleName(tr("Buffer"));
     Buffer(buffer->value());
     connect(buffer, &QSlider::valueChanged, this, &SSettings::Buffer);
     // Stored once the user lets go, not at every step of a drag.

@@ -1,6 +1,7 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QProcess>
@@ -118,16 +119,55 @@ private slots:
         }
     }
 
-    // The libraries come from the binary; the two run-time plugins are named.
+    // The Debian package that holds a file; empty when none does. Files under /lib are
+    // registered under /usr/lib on merged systems, and the other way round on older ones.
+    static QString Owner(const QString &path)
+    {
+        QStringList candidates{path, QFileInfo(path).canonicalFilePath()};
+        if (path.startsWith(QLatin1String("/usr/")))
+            candidates << path.mid(4);
+        else
+            candidates << QStringLiteral("/usr") + path;
+        for (const QString &candidate : candidates) {
+            QProcess p;
+            p.start(QStringLiteral("dpkg-query"), {"-S", candidate});
+            if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char(':'), 0, 0).trimmed();
+        }
+        return {};
+    }
+
+    // The libraries come from the binary; the two run-time plugins are named. The expected
+    // names are read from this system, since they change between Debian releases (libavcodec59
+    // here, libavcodec61 or libqt5widgets5t64 on the next).
     void dependencies()
     {
         bool ok = false;
         const QString depends = QString::fromUtf8(Run(QStringLiteral("dpkg-deb"), {"-f", deb, "Depends"}, &ok)).trimmed();
         QVERIFY(ok);
-        for (const char *package : {"libqt5widgets5", "libqt5sql5", "libavcodec59", "libavformat59", "libqt5sql5-sqlite",
-                                    "libqt5multimedia5-plugins", "libc6"})
-            QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QLatin1String(package)))),
-                     qPrintable(depends));
+        QStringList packages;
+        // The packages of the libraries the installed program loads.
+        const QString linked = QString::fromUtf8(Run(QStringLiteral("ldd"), {root + "/usr/bin/OsmiraPlayer"}, &ok));
+        QVERIFY(ok);
+        for (const char *library : {"libQt5Widgets.so", "libQt5Sql.so", "libavcodec.so", "libavformat.so", "libc.so"}) {
+            const QRegularExpressionMatch found =
+                QRegularExpression(QStringLiteral("^\\s*%1\\S* => (\\S+)").arg(QRegularExpression::escape(library)),
+                                   QRegularExpression::MultilineOption)
+                    .match(linked);
+            QVERIFY2(found.hasMatch(), qPrintable(QStringLiteral("%1 not linked:\n%2").arg(library, linked)));
+            packages << Owner(found.captured(1));
+        }
+        // The plugins the toolkit loads at run time: the SQLite driver and the sound output.
+        const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+        packages << Owner(plugins + "/sqldrivers/libqsqlite.so");
+        const QFileInfoList audio = QDir(plugins + "/audio").entryInfoList({"*.so"}, QDir::Files);
+        QVERIFY(!audio.isEmpty());
+        packages << Owner(audio.first().filePath());
+        for (const QString &package : qAsConst(packages)) {
+            QVERIFY2(!package.isEmpty(), qPrintable(packages.join(' ')));
+            QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QRegularExpression::escape(package)))),
+                     qPrintable(package + " not in: " + depends));
+        }
         // HTTPS needs the system's certificate authorities, the help links xdg-open; a minimal
         // system has neither.
         const QString recommends = QString::fromUtf8(Run(QStringLiteral("dpkg-deb"), {"-f", deb, "Recommends"}, &ok)).trimmed();

@@ -131,6 +131,7 @@ class TstScreens : public QObject
     std::unique_ptr<QTemporaryDir> library;
     std::unique_ptr<Test::LocalServer> server;
     Win *win = nullptr;
+    QList<QJsonObject> heard; // what the screen reader found on the last screen
 
     WContent *Item(int index) const { return win->Side()->Contents()->Contents().value(index); }
 
@@ -147,6 +148,51 @@ class TstScreens : public QObject
         QVERIFY2(Colours(image) > 5, qPrintable(name + ": a blank picture"));
     }
 
+    // What a screen reader finds on the screen, read over the accessibility bus by a separate
+    // process as Orca reads it: every control a learner can act on has a name.
+    void Hear(const QString &name)
+    {
+        QList<QJsonObject> &found = heard;
+        found.clear();
+        const bool bars = win->Main()->foot->isVisible();
+        QProcess walk;
+        walk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The program joins the accessibility bus a moment after it starts.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            walk.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSMIRA_SOURCE_DIR "/tests/a11y/walk.py"),
+                                                            QString::number(QCoreApplication::applicationPid())});
+            // The walker asks this process for every object: the event loop must turn meanwhile.
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(walk.state() == QProcess::NotRunning, 120000); }();
+            if (walk.exitStatus() != QProcess::NormalExit || walk.exitCode() != 2)
+                break;
+            QTest::qWait(500);
+        }
+        // Reading the screen is activity, as a learner moving through it is: the bars stay up.
+        if (bars) {
+            win->Main()->Controls(true);
+            QTest::qWait(400);
+        }
+        [&] { QVERIFY2(walk.exitStatus() == QProcess::NormalExit && walk.exitCode() == 0, "the walker failed"); }();
+        QStringList unnamed;
+        for (const QByteArray &line : walk.readAllStandardOutput().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            found.append(entry);
+            if (entry.value(QStringLiteral("interactive")).toBool() && entry.value(QStringLiteral("enabled")).toBool() &&
+                entry.value(QStringLiteral("name")).toString().trimmed().isEmpty())
+                unnamed.append(entry.value(QStringLiteral("role")).toString() + QStringLiteral(" \"") +
+                               entry.value(QStringLiteral("description")).toString() + QStringLiteral("\" at ") +
+                               entry.value(QStringLiteral("path")).toString());
+        }
+        if (QTest::currentTestFailed())
+            return;
+        [&] {
+            QVERIFY2(found.size() > 10, qPrintable(name + ": the screen reader found almost nothing"));
+            QVERIFY2(unnamed.isEmpty(), qPrintable(name + ": controls without a name:\n" + unnamed.join('\n')));
+        }();
+    }
+
     void Shoot(const QString &name, int atLeast)
     {
         QTest::qWait(400); // let the last changes paint
@@ -159,6 +205,7 @@ class TstScreens : public QObject
         QVERIFY2(glyphs.missing.isEmpty(), qPrintable(name + ": " + glyphs.missing.join(QStringLiteral("; "))));
         QVERIFY2(glyphs.families == QSet<QString>{QStringLiteral("dvfont")},
                  qPrintable(name + ": " + QStringList(glyphs.families.values()).join(QStringLiteral(", "))));
+        Hear(name);
     }
 
     void OpenSample()
@@ -245,6 +292,24 @@ private slots:
         // The bars show on activity; move the pointer over the picture.
         QTest::mouseMove(win->Main(), win->Main()->rect().center());
         Shoot(QStringLiteral("playing"), 5);
+        // The seek bar and the rate say where the lesson is and how fast it goes.
+        const auto find = [&](const QString &name) {
+            for (const QJsonObject &entry : heard)
+                if (entry.value(QStringLiteral("name")).toString() == name)
+                    return entry;
+            return QJsonObject();
+        };
+        const QJsonObject seek = find(QCoreApplication::translate("WFoot", "Seek"));
+        QCOMPARE(seek.value(QStringLiteral("role")).toString(), QStringLiteral("slider"));
+        QVERIFY2(seek.value(QStringLiteral("value")).toObject().value(QStringLiteral("current")).toDouble() >= 20,
+                 qPrintable(QJsonDocument(seek).toJson()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+:\\d\\d \\S+ \\d+:\\d\\d$"))
+                     .match(seek.value(QStringLiteral("description")).toString())
+                     .hasMatch(),
+                 qPrintable(QJsonDocument(seek).toJson()));
+        const QJsonObject rate = find(QCoreApplication::translate("WRate", "Playback Rate"));
+        QCOMPARE(rate.value(QStringLiteral("role")).toString(), QStringLiteral("slider"));
+        QCOMPARE(rate.value(QStringLiteral("description")).toString(), QStringLiteral("1.0x"));
         win->Stop(false);
     }
 

@@ -1,5 +1,7 @@
 #include "ui/BButton.h"
 
+#include <QEvent>
+
 BButton::BButton(const QString &icon, const QString &tooltip, int iconSize, int width, int height,
                  int padBottom)
 {
@@ -17,4 +19,11 @@ BButton::BButton(const QString &icon, const QString &tooltip, int iconSize, int 
 void BButton::SetIcon(const QString &name)
 {
     setIcon(QIcon(QStringLiteral(":/img/") + name + QStringLiteral(".svg")));
+}
+
+bool BButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QPushButton::event(event);
 }

@@ -11,4 +11,8 @@ public:
 
     // Sets the icon from ":/img/<name>.svg".
     void SetIcon(const QString &name);
+
+protected:
+    // A screen reader names the button by what its tooltip says: it has no text of its own.
+    bool event(QEvent *event) override;
 };

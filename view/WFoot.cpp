@@ -11,6 +11,18 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+namespace {
+// A moment as a screen reader says it: m:ss, or h:mm:ss from an hour on.
+QString Spoken(int seconds)
+{
+    seconds = qMax(seconds, 0);
+    const QString ss = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (seconds < 3600)
+        return QStringLiteral("%1:%2").arg(seconds / 60).arg(ss);
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0')).arg(ss);
+}
+}
+
 WFoot::WFoot(QWidget *parent) : QFrame(parent)
 {
     setFixedHeight(125);
@@ -43,6 +55,7 @@ WFoot::WFoot(QWidget *parent) : QFrame(parent)
     seek->setTracking(false);
     connect(seek, &QSlider::sliderPressed, this, [this] { dragging = true; });
     connect(seek, &QSlider::sliderReleased, this, [this] { dragging = false; });
+    seek->setAccessibleName(tr("Seek"));
     box->addWidget(seek);
 
     auto *buttons = new QHBoxLayout;
@@ -85,6 +98,13 @@ void WFoot::Started(WMedia *media)
     title->setText(title->fontMetrics().elidedText(media->title, Qt::ElideRight, 300));
     section->hide();
     time->Total(media->duration);
+    Speak(0);
+}
+
+void WFoot::Speak(int second)
+{
+    // The slider's number alone would be read as bare seconds.
+    seek->setAccessibleDescription(tr("%1 of %2").arg(Spoken(second), Spoken(seek->maximum())));
 }
 
 void WFoot::Forget()
@@ -100,6 +120,8 @@ void WFoot::Forget()
 void WFoot::Play(bool playing)
 {
     play->setIcon(playing ? pauseIcon : playIcon);
+    // Named by what a press does now; the change is announced.
+    play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
 }
 
 void WFoot::Playing(int second)
@@ -109,6 +131,7 @@ void WFoot::Playing(int second)
         seek->setValue(second);
     }
     time->Playing(second);
+    Speak(second);
     if (!sections || sections->isEmpty())
         return;
     const ISection *current = nullptr;

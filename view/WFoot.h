@@ -45,6 +45,8 @@ public:
 private:
     // Drops the item's sections, before they go with the item.
     void Forget();
+    // What a screen reader says of the seek bar: "m:ss of m:ss".
+    void Speak(int second);
 
     bool dragging = false;                 // the seek handle is held
     QList<ISection *> *sections = nullptr; // the item's, not owned

@@ -5,6 +5,7 @@
 #include "course/Progress.h"
 #include "view/SVGIconEngine.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
@@ -231,8 +232,85 @@ void WSlider::mouseMoveEvent(QMouseEvent *event)
     event->setAccepted(held.isAccepted());
 }
 
+namespace {
+// The volume and rate controls as a screen reader meets them: a slider with its value, even
+// while the slider itself hides until the pointer comes.
+class ControlAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    ControlAccessible(QWidget *control, WSlider *slider, const QString &name, std::function<QString()> spoken)
+        : QAccessibleWidget(control, QAccessible::Slider), slider(slider), name(name), spoken(std::move(spoken))
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return name;
+        if (kind == QAccessible::Value || kind == QAccessible::Description)
+            return spoken();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return slider->value(); }
+    void setCurrentValue(const QVariant &value) override { slider->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider->maximum(); }
+    QVariant minimumValue() const override { return slider->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    WSlider *slider;
+    QString name;
+    std::function<QString()> spoken;
+};
+
+QAccessibleInterface *ControlFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("WGain")) {
+        auto *gain = static_cast<WGain *>(object);
+        return new ControlAccessible(gain, gain->slider, WGain::tr("Volume"),
+                                     [gain] { return QString::number(gain->slider->value()) + QLatin1Char('%'); });
+    }
+    if (className == QLatin1String("WRate")) {
+        auto *rate = static_cast<WRate *>(object);
+        return new ControlAccessible(rate, rate->slider, WRate::tr("Playback Rate"), [rate] { return rate->label->text(); });
+    }
+    return nullptr;
+}
+
+// Tells a screen reader of a new value, once the label shows it (the window writes the
+// rate's label from the same signal).
+void Announce(QWidget *control, WSlider *slider)
+{
+    QObject::connect(
+        slider, &QSlider::valueChanged, control,
+        [control](int value) {
+            QAccessibleValueChangeEvent changed(control, value);
+            QAccessible::updateAccessibility(&changed);
+        },
+        Qt::QueuedConnection);
+}
+
+void InstallFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(ControlFactory);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+}
+
 WGain::WGain()
 {
+    InstallFactory();
     setFixedSize(42, 42);
     QFile file(QStringLiteral(":/img/volume.svg"));
     if (file.open(QIODevice::ReadOnly))
@@ -248,6 +326,7 @@ WGain::WGain()
     box->addWidget(slider);
     connect(button, &QPushButton::clicked, this, &WGain::Toggle);
     connect(slider, &QSlider::valueChanged, this, &WGain::Change);
+    Announce(this, slider);
 }
 
 void WGain::Toggle()
@@ -293,6 +372,7 @@ void WGain::leaveEvent(QEvent *)
 
 WRate::WRate(int bottomMargin)
 {
+    InstallFactory();
     setFixedSize(36, 40);
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, bottomMargin);
@@ -304,6 +384,7 @@ WRate::WRate(int bottomMargin)
     label->setFixedSize(36, 16);
     box->addWidget(slider);
     box->addWidget(label);
+    Announce(this, slider);
 }
 
 void WRate::Set(int value, bool relative)
