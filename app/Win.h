@@ -44,6 +44,7 @@ class STranscript;
 //   WinExam.cpp     an exam's clearance and its outcome
 //   WinLibrary.cpp  adding course folders and package files
 //   WinNotes.cpp    notes: the editor, the pane, marks on the seek bar, the export
+//   WinCaptions.cpp captions: the session, its button and menu, the transcript, Load Captions
 class Win : public QFrame, public CourseHost, public ExamHost
 {
     Q_OBJECT
