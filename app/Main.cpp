@@ -2,9 +2,9 @@
 
 #include "app/Instance.h"
 #include "app/Termination.h"
-#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "platform/Memory.h"
+#include "ui/WDialog.h"
 
 #include <BuildConfig.h>
 #include <QApplication>

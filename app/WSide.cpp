@@ -2,13 +2,13 @@
 
 #include "app/Win.h"
 #include "captions/STranscript.h"
-#include "ui/BButton.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "downloads/SDownloads.h"
 #include "notes/WNotes.h"
 #include "player/ErrorCodes.h"
 #include "settings/SSettings.h"
+#include "ui/BButton.h"
 
 #include <QVBoxLayout>
 

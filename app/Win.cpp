@@ -1,17 +1,18 @@
 #include "app/Win.h"
 
-#include "app/Configs.h"
-#include "ui/Icon.h"
-#include "ui/Style.h"
-#include "ui/BButton.h"
-#include "library/CoursePackage.h"
+#include "app/WSide.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
-#include "app/WSide.h"
 #include "captions/CaptionSession.h"
+#include "library/CoursePackage.h"
 #include "overlays/MError.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
+#include "store/Configs.h"
+#include "ui/BButton.h"
+#include "ui/Icon.h"
+#include "ui/Style.h"
+#include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WMain.h"
@@ -70,10 +71,13 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 
     connect(decoder, &Decoder::Paint, main, [this](AVFrame *frame) {
         main->Paint(frame);
-        // The caption of the picture's moment shows with it.
-        captions->Tick(decoder->Clock());
         // The surface draws a picture a while after it is handed over: the next ones go sooner.
-        decoder->Lead(main->Lag());
+        // The last pictures reach the view after the engine is gone (see ~Win).
+        if (decoder) {
+            decoder->Lead(main->Lag());
+            // The caption of the picture's moment shows with it.
+            captions->Tick(decoder->Clock());
+        }
     });
     connect(decoder, &Decoder::Loading, main, &WMain::Loading);
     connect(decoder, &Decoder::Silent, main, &WMain::Silent);
@@ -149,6 +153,7 @@ Win::~Win()
     if (decoder->isRunning())
         decoder->Stop(true);
     delete decoder;
+    decoder = nullptr;
     // Pictures shown last may still be on their way to the view: handed over, they are freed
     // with it; left in the queue, they would be lost with the events of a deleted receiver.
     QCoreApplication::sendPostedEvents(main, QEvent::MetaCall);
@@ -271,12 +276,43 @@ bool Win::KeyPress(QKeyEvent *key)
     case Qt::Key_N:
         AddNote();
         return true;
+    case Qt::Key_Question:
+        Shortcuts();
+        return true;
     case Qt::Key_C:
         captions->Toggle();
         return true;
     default:
+        // "؟" on a Persian keyboard.
+        if (key->text() == QStringLiteral("\u061F")) {
+            Shortcuts();
+            return true;
+        }
         return false;
     }
+}
+
+void Win::Shortcuts()
+{
+    const QList<QPair<QString, QString>> keys{
+        {tr("Space"), tr("Play or pause")},
+        {QStringLiteral("← →"), tr("Ten seconds back or ahead")},
+        {QStringLiteral("↑ ↓"), tr("Volume up or down")},
+        {QStringLiteral("[ ]"), tr("Slower or faster")},
+        {QStringLiteral("L"), tr("Repeat a passage: its start, its end, stop")},
+        {QStringLiteral("N"), tr("Add a note at this moment")},
+        {QStringLiteral("C"), tr("Captions on or off")},
+        {tr("Enter"), tr("Full screen")},
+        {tr("Escape"), tr("Leave full screen, stop repeating, close a dialog")},
+        {QStringLiteral("Tab"), tr("The next control; Shift+Tab the one before")},
+        {QStringLiteral("?"), tr("This list")},
+    };
+    QString rows;
+    for (const auto &key : keys)
+        rows += QStringLiteral("<tr><td style='padding-left: 20px'><b>%1</b></td><td>%2</td></tr>")
+                    .arg(key.first.toHtmlEscaped(), key.second.toHtmlEscaped());
+    (new WDialog(this))->Button(tr("Close"))->Message(QStringLiteral("<b>") + tr("Keyboard Shortcuts") +
+                                                     QStringLiteral("</b><table>") + rows + QStringLiteral("</table>"));
 }
 
 bool Win::event(QEvent *event)

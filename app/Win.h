@@ -189,6 +189,8 @@ private:
     void Minimise();
     QSize DrawingSize() const;
     bool KeyPress(QKeyEvent *key);
+    // The sheet of every key the player answers to (the key "?").
+    void Shortcuts();
     // An engine error raised after `of` stops: one raised before the latest stop belongs to a
     // session already ended, whose item the learner has left.
     void EngineError(quint64 of, int code, int sub, const QString &text);

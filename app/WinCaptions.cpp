@@ -1,4 +1,4 @@
-#include "app/Configs.h"
+#include "store/Configs.h"
 #include "app/WSide.h"
 #include "app/Win.h"
 #include "captions/CaptionFiles.h"
@@ -27,7 +27,7 @@ void Win::CaptionsWire()
         if (CONFS)
             CONFS->CaptionSize(size);
     };
-    captions->clock = [this] { return decoder->Clock(); };
+    captions->clock = [this] { return decoder ? decoder->Clock() : -1.0; };
     main->caption->Scale(CONFS ? CONFS->captionSize.load() : int(MCaption::Medium));
     connect(main->foot->captions, &QPushButton::clicked, this, [this] {
         main->Controls(true);

@@ -1,150 +1,41 @@
-#include "app/Configs.h"
-#include "ui/WDialog.h"
 #include "app/Win.h"
-#include "notes/Notes.h"
+#include "store/Configs.h"
+#include "store/Schema.h"
+#include "ui/WDialog.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
-#include <QVariant>
-
-namespace {
-const char *const Schema[] = {
-    "CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
-    "last INTEGER, PRIMARY KEY (lid, cid))",
-    "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low INTEGER, "
-    "size INTEGER, name TEXT)",
-    "CREATE UNIQUE INDEX uniq ON downloads (lid, cid, mid, low)",
-    "CREATE TABLE uploads (id INTEGER PRIMARY KEY AUTOINCREMENT, body BLOB)",
-    "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))",
-    "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)",
-    "INSERT INTO configs (key, val) VALUES ('ver', '1')",
-};
-
-// The learner's library is private: the database file is readable by its owner only, also
-// one that an older version or a copy left open to others. SQLite gives its journal the same.
-void MakePrivate(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists() && !file.open(QIODevice::WriteOnly))
-        return;
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    if (file.permissions() & others)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-// Copies the courses of an older "dv.db" once; the file is renamed so the import never repeats.
-void Import(const QDir &dir)
-{
-    const QString old = dir.absoluteFilePath(QStringLiteral("dv.db"));
-    if (!QFile::exists(old))
-        return;
-    bool opened = false;
-    {
-        QSqlDatabase dv4 = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dv4"));
-        dv4.setDatabaseName(old);
-        // Read-only: a broken old file must never be changed by the import.
-        dv4.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (dv4.open()) {
-            QSqlQuery rows(QStringLiteral("SELECT * FROM courses"), dv4);
-            // SQLite opens any file lazily; a file that is no database fails here and is kept for a later try.
-            opened = rows.isActive();
-            QSqlQuery insert;
-            insert.prepare(QStringLiteral("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)"));
-            while (rows.next()) {
-                insert.addBindValue(rows.value(QStringLiteral("lid")));
-                insert.addBindValue(rows.value(QStringLiteral("cid")));
-                insert.addBindValue(rows.value(QStringLiteral("info")));
-                insert.addBindValue(rows.value(QStringLiteral("path")));
-                insert.exec(); // a course already present keeps its row
-            }
-        }
-        dv4.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("dv4"));
-    if (!opened)
-        return;
-    // The first free name: an earlier "dv4.db" must not leave "dv.db" in place to be imported
-    // again at every start, bringing back the courses the learner has deleted since.
-    for (int n = 0; n < 1000; ++n) {
-        const QString aside = n ? QStringLiteral("dv4-%1.db").arg(n) : QStringLiteral("dv4.db");
-        const QString target = dir.absoluteFilePath(aside);
-        if (!QFileInfo(target).isSymLink() && QFile::rename(old, target))
-            return;
-    }
-}
-
-// Per-course data that the course rows have no columns for. A library of another version is
-// used as it stands: it gets the table for this session only, unless it has a usable one.
-void Extras(bool temporary)
-{
-    if (temporary && QSqlQuery().exec(QStringLiteral("SELECT lid, cid, token, stamp, ckey, learner, dltoken "
-                                                     "FROM course_extras LIMIT 0")))
-        return;
-    QSqlQuery(QStringLiteral("CREATE %1TABLE IF NOT EXISTS course_extras (lid BLOB, cid BLOB, token BLOB, "
-                             "stamp BLOB, ckey TEXT, learner TEXT, dltoken TEXT, PRIMARY KEY (lid, cid))")
-                  .arg(temporary ? QStringLiteral("TEMP ") : QString()));
-}
-
-// The courses' progress figures, which a library of this version makes when first needed: a
-// library of another version keeps them for this session only, so its file stays as it is.
-void SessionProgress()
-{
-    if (QSqlQuery().exec(QStringLiteral("SELECT lid, cid, done, total FROM progress LIMIT 0")))
-        return;
-    QSqlQuery(QStringLiteral("CREATE TEMP TABLE progress (lid BLOB, cid BLOB, done INTEGER, total INTEGER, "
-                             "PRIMARY KEY (lid, cid))"));
-}
-}
 
 bool Win::InitDb()
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     QDir dir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     dir.mkpath(QStringLiteral("."));
-    const QString path = dir.absoluteFilePath(QStringLiteral("dv5.db"));
-    MakePrivate(path);
-    db.setDatabaseName(path);
-    if (!db.open())
-        return DbError(db.lastError());
+    QSqlError error;
+    if (!Store::Schema::Open(dir.absoluteFilePath(QStringLiteral("dv5.db")), &error))
+        return DbError(error);
 
     int version = 0;
-    {
-        QSqlQuery query;
-        if (query.exec(QStringLiteral("SELECT val FROM configs WHERE key='ver'"))) {
-            if (query.next())
-                version = query.value(0).toString().toInt();
-        } else if (!query.lastError().text().contains(QLatin1String("no such table"))) {
-            // Not a missing table but an unreadable file: never lay a schema over it.
-            return DbError(query.lastError());
-        }
-    }
+    if (!Store::Schema::Version(&version, &error))
+        return DbError(error);
     if (version == 0) {
         created = true;
-        for (const char *statement : Schema)
-            QSqlQuery(QString::fromLatin1(statement)); // a table that already exists stays as it is
+        Store::Schema::Create();
     } else if (version != 1) {
         otherVersion = true;
-        Extras(true); // another layout: its file stays unchanged, and no import
-        SessionProgress();
-        Notes::SessionTable();
+        Store::Schema::Extras(true); // another layout: its file stays unchanged, and no import
+        Store::Schema::SessionProgress();
+        Store::Schema::SessionNotes();
+        Store::Schema::SessionCaptions();
         return true;
     }
-    Import(dir);
-    Extras(false);
+    Store::Schema::Import(dir);
+    Store::Schema::Extras(false);
     return true;
 }
 
 bool Win::SessionOnly(const QString &table)
 {
-    QSqlQuery temporary;
-    temporary.prepare(QStringLiteral("SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ?"));
-    temporary.addBindValue(table);
-    return temporary.exec() && temporary.next();
+    return Store::Schema::SessionOnly(table);
 }
 
 bool Win::DbError(const QSqlError &error)

@@ -1,12 +1,12 @@
-#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "course/WExam.h"
+#include "store/Courses.h"
+#include "ui/WDialog.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSqlQuery>
 
 using namespace CourseServer;
 
@@ -40,13 +40,7 @@ void Win::ExamMark(WExam *marked, QByteArray &outcome)
         exams.append(hex);
     learner.insert(QStringLiteral("exams"), exams);
     // Kept with the course, so the pass holds when the course is next opened without network.
-    QSqlQuery store;
-    store.prepare(QStringLiteral("INSERT INTO course_extras (lid, cid, learner) VALUES (?, ?, ?) "
-                                 "ON CONFLICT (lid, cid) DO UPDATE SET learner = excluded.learner"));
-    store.addBindValue(lid);
-    store.addBindValue(cid);
-    store.addBindValue(QJsonDocument(learner).toJson(QJsonDocument::Compact));
-    store.exec();
+    Store::Courses::KeepLearner(lid, cid, QJsonDocument(learner).toJson(QJsonDocument::Compact));
     marked->Progressed();
     Summarise();
 }

@@ -1,18 +1,17 @@
-#include "ui/WDialog.h"
+#include "app/WSide.h"
 #include "app/Win.h"
 #include "library/CoursePackage.h"
-#include "app/WSide.h"
 #include "library/Library.h"
 #include "library/PackageImport.h"
 #include "library/WUnpack.h"
+#include "store/Courses.h"
+#include "ui/WDialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 
 namespace {
@@ -53,11 +52,7 @@ bool Win::AddCourse(const QString &chosen)
         Tell(this, CoursePackage::Message(problem));
         return false;
     }
-    QSqlQuery exists;
-    exists.prepare(QStringLiteral("SELECT 1 FROM courses WHERE lid = ? AND cid = ?"));
-    exists.addBindValue(package.lid);
-    exists.addBindValue(package.cid);
-    if (exists.exec() && exists.next()) {
+    if (Store::Courses::Exists(package.lid, package.cid)) {
         const QString path = dir.absolutePath();
         (new WDialog(this))
             ->Button(QCoreApplication::translate("CoursePackage", "Cancel"))
@@ -74,27 +69,18 @@ bool Win::StoreCourse(const CoursePackage &package, const QString &path)
     if (!CoursesKept())
         return false;
     // Both rows or neither: a course is never half added.
-    QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
-    QSqlQuery course;
-    course.prepare(QStringLiteral("REPLACE INTO courses (lid, cid, data, info, path, sync, last) VALUES (?, ?, ?, ?, ?, 0, ?)"));
-    course.addBindValue(package.lid);
-    course.addBindValue(package.cid);
-    course.addBindValue(QJsonDocument(package.data).toJson(QJsonDocument::Compact));
-    course.addBindValue(QString::fromUtf8(QJsonDocument(package.info).toJson(QJsonDocument::Compact)));
-    course.addBindValue(path);
-    course.addBindValue(QDateTime::currentMSecsSinceEpoch());
-    QSqlQuery extras;
-    extras.prepare(QStringLiteral("REPLACE INTO course_extras (lid, cid, token, stamp, ckey, learner, dltoken) "
-                                  "VALUES (?, ?, ?, NULL, ?, ?, ?)"));
-    extras.addBindValue(package.lid);
-    extras.addBindValue(package.cid);
-    extras.addBindValue(package.token);
-    extras.addBindValue(package.key);
-    extras.addBindValue(QJsonDocument(package.learner).toJson(QJsonDocument::Compact));
-    extras.addBindValue(package.dltoken);
-    if (!course.exec() || !extras.exec() || !db.commit()) {
-        db.rollback();
+    Store::Courses::Added course;
+    course.lid = package.lid;
+    course.cid = package.cid;
+    course.data = QJsonDocument(package.data).toJson(QJsonDocument::Compact);
+    course.info = QString::fromUtf8(QJsonDocument(package.info).toJson(QJsonDocument::Compact));
+    course.path = path;
+    course.last = QDateTime::currentMSecsSinceEpoch();
+    course.token = package.token;
+    course.ckey = package.key;
+    course.learner = QJsonDocument(package.learner).toJson(QJsonDocument::Compact);
+    course.dltoken = package.dltoken;
+    if (!Store::Courses::Add(course)) {
         Tell(this, tr("Course Add Failed."));
         return false;
     }
@@ -150,11 +136,7 @@ bool Win::AddPackage(const QString &file)
             if (import) // the list's rebuild may have let the question's deleteLater run
                 import->deleteLater(); // drops the unpacked folder unless it was installed
         };
-        QSqlQuery exists;
-        exists.prepare(QStringLiteral("SELECT 1 FROM courses WHERE lid = ? AND cid = ?"));
-        exists.addBindValue(package.lid);
-        exists.addBindValue(package.cid);
-        if (exists.exec() && exists.next()) {
+        if (Store::Courses::Exists(package.lid, package.cid)) {
             auto *ask = new WDialog(this);
             // However the question closes, an unpacked course not installed is dropped.
             connect(ask, &QDialog::finished, import, &QObject::deleteLater);

@@ -1,6 +1,7 @@
-#include "app/Win.h"
 #include "app/WSide.h"
+#include "app/Win.h"
 #include "player/ErrorCodes.h"
+#include "store/Uploads.h"
 #include "view/WMain.h"
 
 #include <BuildConfig.h>
@@ -10,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
-#include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
 
@@ -46,11 +46,8 @@ void Win::Upload(int code, QByteArray body, bool storeOnly)
         body = OutboxBody(code, token, lid, cid, body);
         if (body.isEmpty())
             return;
-        QSqlQuery insert;
-        insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-        insert.addBindValue(body);
         // A failed insert still posts the request; only a later resend is lost.
-        row = insert.exec() ? insert.lastInsertId().toLongLong() : -1;
+        row = Store::Uploads::Add(body);
         if (storeOnly)
             return;
     }
@@ -61,19 +58,13 @@ void Win::Upload(int code, QByteArray body, bool storeOnly)
         const int status = Status(reply);
         if (Failed(reply) || status < 200 || status >= 300 || row < 0)
             return; // the row waits for the next start
-        QSqlQuery remove;
-        remove.prepare(QStringLiteral("DELETE FROM uploads WHERE id = ?"));
-        remove.addBindValue(row);
-        remove.exec();
+        Store::Uploads::Remove(row);
     });
 }
 
 void Win::Uploads()
 {
-    QList<QPair<int, QByteArray>> rows;
-    QSqlQuery query(QStringLiteral("SELECT * FROM uploads"));
-    while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toByteArray()});
+    const QList<QPair<int, QByteArray>> rows = Store::Uploads::All();
     for (const auto &row : rows)
         Upload(row.first, row.second, false);
 }

@@ -1,16 +1,20 @@
-#include "app/Configs.h"
-#include "ui/WDialog.h"
+#include "app/WSide.h"
 #include "app/Win.h"
 #include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
-#include "app/WSide.h"
 #include "captions/CaptionSession.h"
 #include "course/WText.h"
-#include "player/ErrorCodes.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
+#include "player/ErrorCodes.h"
+#include "store/Configs.h"
+#include "store/Courses.h"
+#include "store/Metas.h"
+#include "store/Transaction.h"
+#include "store/Uploads.h"
+#include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
@@ -23,8 +27,6 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 using namespace CourseServer;
 
@@ -60,44 +62,22 @@ QList<QPair<int, int>> UnitPairs(const QList<VView> &spans)
     return out;
 }
 
-void Remember(const QByteArray &id, int position)
-{
-    QSqlQuery remember;
-    remember.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-    remember.addBindValue(id);
-    remember.addBindValue(position);
-    remember.exec();
-}
-
 bool ForgetPending(const QByteArray &id)
 {
-    QSqlQuery forget;
-    forget.prepare(QStringLiteral("DELETE FROM metas WHERE id = ? AND key = ?"));
-    forget.addBindValue(id);
-    forget.addBindValue(int(Progress::Pending));
-    return forget.exec();
+    return Store::Metas::Remove(id, Progress::Pending);
 }
 
 // The item's unreported spans as a viewing record, for the next start should this run end first.
 bool KeepPending(const QByteArray &id, const QByteArray &record)
 {
-    QSqlQuery pending;
-    pending.prepare(QStringLiteral("REPLACE INTO metas (id, key, buf) VALUES (?, ?, ?)"));
-    pending.addBindValue(id);
-    pending.addBindValue(int(Progress::Pending));
-    pending.addBindValue(record);
-    return pending.exec();
+    return Store::Metas::PutBuf(id, Progress::Pending, record);
 }
 
 // Drops the item's pending copy on its own; true only when it is seen to be gone.
 bool PendingGone(const QByteArray &id)
 {
     ForgetPending(id);
-    QSqlQuery left;
-    left.prepare(QStringLiteral("SELECT 1 FROM metas WHERE id = ? AND key = ?"));
-    left.addBindValue(id);
-    left.addBindValue(int(Progress::Pending));
-    return left.exec() && !left.next();
+    return Store::Metas::Absent(id, Progress::Pending);
 }
 }
 
@@ -117,31 +97,27 @@ void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)
     main->Loading(0, QString());
     QCoreApplication::processEvents();
 
-    QSqlQuery row;
-    row.prepare(QStringLiteral(
-        "SELECT c.data, c.info, c.path, c.sync, e.token, e.stamp, e.ckey, e.learner FROM courses c "
-        "LEFT JOIN course_extras e ON e.lid = c.lid AND e.cid = c.cid WHERE c.lid = ? AND c.cid = ?"));
-    row.addBindValue(courseLid);
-    row.addBindValue(courseCid);
-    if (!row.exec()) {
-        DbError(row.lastError()); // the only way on is the reset it offers
+    std::optional<Store::Courses::Opened> row;
+    QSqlError error;
+    if (!Store::Courses::Open(courseLid, courseCid, &row, &error)) {
+        DbError(error); // the only way on is the reset it offers
         return;
     }
-    if (!row.next()) {
+    if (!row) {
         CourseLoad(ErrorCode::CourseMissing, 0, tr("Course Missing."));
         return;
     }
     lid = courseLid;
     cid = courseCid;
     captions->Course(lid, cid);
-    storedData = row.value(0).toByteArray();
-    storedInfo = row.value(1).toString();
-    storage = QDir(row.value(2).toString());
-    const qint64 sync = row.value(3).toLongLong();
-    token = row.value(4).toByteArray();
-    stamp = row.value(5).toByteArray();
-    contentKey = row.value(6).toString();
-    learner = Object(row.value(7).toByteArray());
+    storedData = row->data;
+    storedInfo = row->info;
+    storage = QDir(row->path);
+    const qint64 sync = row->sync;
+    token = row->token;
+    stamp = row->stamp;
+    contentKey = row->ckey;
+    learner = Object(row->learner);
 
     QNetworkReply *reply = network->post(PostRequest(), RefreshBody(token, lid, cid, sync, stamp));
     connect(reply, &QNetworkReply::finished, this, [this, reply, of] { Refreshed(reply, of); });
@@ -174,14 +150,7 @@ void Win::Refreshed(QNetworkReply *reply, quint64 of)
             if (answer.course) {
                 document = answer.info;
                 items = answer.data;
-                QSqlQuery update;
-                update.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
-                update.addBindValue(QString::fromUtf8(Compact(document)));
-                update.addBindValue(Compact(items));
-                update.addBindValue(answer.sync);
-                update.addBindValue(lid);
-                update.addBindValue(cid);
-                update.exec();
+                Store::Courses::Refresh(lid, cid, QString::fromUtf8(Compact(document)), Compact(items), answer.sync);
             }
             // A pass whose report still waits in the outbox is news to the server, which must not
             // undo it; once the report was delivered, the server's record is the truth.
@@ -192,15 +161,7 @@ void Win::Refreshed(QNetworkReply *reply, quint64 of)
             learner = answer.learner;
             if (!passed.isEmpty())
                 learner.insert(QStringLiteral("exams"), passed);
-            QSqlQuery extras;
-            extras.prepare(QStringLiteral("INSERT INTO course_extras (lid, cid, stamp, learner) VALUES (?, ?, ?, ?) "
-                                          "ON CONFLICT (lid, cid) DO UPDATE SET stamp = excluded.stamp, "
-                                          "learner = excluded.learner"));
-            extras.addBindValue(lid);
-            extras.addBindValue(cid);
-            extras.addBindValue(stamp);
-            extras.addBindValue(Compact(learner));
-            extras.exec();
+            Store::Courses::KeepStamp(lid, cid, stamp, Compact(learner));
         }
     }
 
@@ -218,12 +179,7 @@ void Win::Refreshed(QNetworkReply *reply, quint64 of)
     Image(cover, [this, cover, data] { main->Open(cover, data); }, of);
     Images(items, of);
 
-    QSqlQuery last;
-    last.prepare(QStringLiteral("UPDATE courses SET last = ? WHERE lid = ? AND cid = ?"));
-    last.addBindValue(QDateTime::currentMSecsSinceEpoch());
-    last.addBindValue(courseLid);
-    last.addBindValue(courseCid);
-    last.exec();
+    Store::Courses::Opening(courseLid, courseCid, QDateTime::currentMSecsSinceEpoch());
 }
 
 bool Win::MarkWaiting(const QString &examHex) const
@@ -235,11 +191,7 @@ bool Win::MarkWaiting(const QString &examHex) const
     const QByteArray prefix = ExamMarkBody(token, lid, cid, examId);
     if (prefix.isEmpty())
         return false;
-    QSqlQuery rows(QStringLiteral("SELECT body FROM uploads"));
-    while (rows.next())
-        if (rows.value(0).toByteArray().startsWith(prefix))
-            return true;
-    return false;
+    return Store::Uploads::Holds(prefix);
 }
 
 void Win::CourseLoad(int code, int sub, const QString &text)
@@ -332,24 +284,19 @@ void Win::Stop(bool final)
             main->foot->Playing(0);
             // The report joins the outbox in the same commit that drops its pending copy, so
             // a crash at any moment leaves exactly one of the two.
-            QSqlDatabase db = QSqlDatabase::database();
-            const bool batch = db.transaction();
+            const bool batch = Store::Transaction::Begin();
             qint64 row = -1;
             QByteArray body;
             if (!spans.isEmpty()) {
                 Progress::Add(current->id, current->duration, UnitPairs(spans));
                 body = ViewingRecordBody(token, lid, cid, ViewingPayload(current->id, spans));
-                QSqlQuery insert;
-                insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-                insert.addBindValue(body);
-                if (insert.exec())
-                    row = insert.lastInsertId().toLongLong();
+                row = Store::Uploads::Add(body);
             }
             const bool forgot = ForgetPending(current->id);
-            Remember(current->id, position);
+            Store::Metas::Remember(current->id, position);
             // Both or neither: a report in the outbox beside its pending copy goes twice.
-            if (batch && ((row >= 0 && !forgot) || !db.commit())) {
-                db.rollback();
+            if (batch && ((row >= 0 && !forgot) || !Store::Transaction::Commit())) {
+                Store::Transaction::Rollback();
                 row = -1;
             }
             if (!spans.isEmpty()) {
@@ -394,17 +341,16 @@ void Win::Keep()
         open.append(Span(spanStart, lastPosition));
     // One commit for the three rows; a failed write is tried again at the next keep and
     // never stops playback.
-    QSqlDatabase db = QSqlDatabase::database();
-    const bool batch = db.transaction();
-    Remember(current->id, lastPosition);
+    const bool batch = Store::Transaction::Begin();
+    Store::Metas::Remember(current->id, lastPosition);
     if (open.isEmpty()) {
         ForgetPending(current->id);
     } else {
         Progress::Add(current->id, current->duration, UnitPairs(open));
         KeepPending(current->id, ViewingRecordBody(token, lid, cid, ViewingPayload(current->id, open)));
     }
-    if (batch && !db.commit())
-        db.rollback();
+    if (batch && !Store::Transaction::Commit())
+        Store::Transaction::Rollback();
     current->Progressed();
     main->foot->seek->Watched(current->covered);
 }
@@ -422,40 +368,34 @@ void Win::Summarise()
 
 void Win::Recover()
 {
-    QSqlDatabase db = QSqlDatabase::database();
-    if (!db.transaction())
+    if (!Store::Transaction::Begin())
         return;
     // Only what is framed as this item's viewing record goes out; anything else is dropped
     // where the key is surely ours (below).
     const QByteArray frame = ViewingRecordBody({}, {}, {}, {});
     QList<QByteArray> ids, records;
-    QSqlQuery pending;
-    pending.setForwardOnly(true);
-    bool ok = pending.exec(QStringLiteral("SELECT id, buf FROM metas WHERE key = 2"));
-    while (ok && pending.next()) {
-        const QByteArray id = pending.value(0).toByteArray(), body = pending.value(1).toByteArray();
+    QList<QPair<QByteArray, QByteArray>> pending;
+    bool ok = Store::Metas::Pending(&pending);
+    for (const auto &row : qAsConst(pending)) {
+        const QByteArray &id = row.first, &body = row.second;
         if (id.size() == 12 && body.startsWith(frame) && body.size() >= frame.size() + 16 && body.contains(id)) {
             ids.append(id);
             records.append(body);
         }
     }
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-    for (const QByteArray &body : qAsConst(records)) {
-        insert.addBindValue(body);
-        ok = ok && insert.exec();
-    }
+    for (const QByteArray &body : qAsConst(records))
+        ok = ok && Store::Uploads::Add(body) >= 0;
     // The key is ours in a library of this version, where a row that is no record is damage;
     // another version's library may keep rows of its own under it, so only ours go there.
     if (otherVersion)
         for (const QByteArray &id : qAsConst(ids))
             ok = ok && ForgetPending(id);
     else
-        ok = ok && QSqlQuery().exec(QStringLiteral("DELETE FROM metas WHERE key = 2"));
+        ok = ok && Store::Metas::RemovePending();
     if (ok)
-        db.commit();
+        Store::Transaction::Commit();
     else
-        db.rollback();
+        Store::Transaction::Rollback();
 }
 
 void Win::Remove(WMedia *media)

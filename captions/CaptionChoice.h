@@ -2,11 +2,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The learner's caption choice for a course: shown or not, and in which language. Kept in a
-// table of its own, made when first needed; a library of another version gets it for this
-// session only, so its file stays as it is. Interface thread, default database connection;
-// a failed read gives the default (shown, no language chosen) and a failed write changes
-// nothing else.
+// The learner's caption choice for a course: shown or not, and in which language, kept in the
+// store (Store::CaptionChoices). Interface thread; a failed read gives the default (shown, no
+// language chosen) and a failed write changes nothing else.
 struct CaptionChoice
 {
     bool shown = true;

@@ -1,23 +1,14 @@
 #include "course/Progress.h"
 
+#include "store/Courses.h"
+#include "store/Metas.h"
+#include "store/Summaries.h"
+
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QSqlQuery>
-#include <QVariant>
-
-namespace {
-// Made when needed: a library from before this table has none. One already in sight (a
-// library of another version gets one for the session only) is used as it is.
-void SummaryTable()
-{
-    if (QSqlQuery().exec(QStringLiteral("SELECT lid, cid, done, total FROM progress LIMIT 0")))
-        return;
-    QSqlQuery().exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS progress (lid BLOB, cid BLOB, done INTEGER, total INTEGER, PRIMARY KEY (lid, cid))"));
-}
-}
 
 int Progress::Units(int seconds)
 {
@@ -75,22 +66,13 @@ int Progress::Seconds(const QByteArray &map, int seconds)
 
 QByteArray Progress::Load(const QByteArray &id, int seconds)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT buf FROM metas WHERE id = ? AND key = ?"));
-    q.addBindValue(id);
-    q.addBindValue(int(Coverage));
-    const QByteArray stored = q.exec() && q.next() ? q.value(0).toByteArray() : QByteArray();
-    return Fit(stored, Units(seconds));
+    return Fit(Store::Metas::Buf(id, Coverage), Units(seconds));
 }
 
 bool Progress::Add(const QByteArray &id, int seconds, const QList<QPair<int, int>> &spans)
 {
     const int units = Units(seconds);
-    QSqlQuery stored;
-    stored.prepare(QStringLiteral("SELECT buf FROM metas WHERE id = ? AND key = ?"));
-    stored.addBindValue(id);
-    stored.addBindValue(int(Coverage));
-    const QByteArray raw = stored.exec() && stored.next() ? stored.value(0).toByteArray() : QByteArray();
+    const QByteArray raw = Store::Metas::Buf(id, Coverage);
     QByteArray map = Fit(raw, units);
     bool grew = false;
     for (const auto &span : spans)
@@ -98,90 +80,44 @@ bool Progress::Add(const QByteArray &id, int seconds, const QList<QPair<int, int
     // A damaged row is written back in shape even when nothing was added.
     if (!grew && (raw == map || raw.isEmpty()))
         return false;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num, buf) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(id);
-    q.addBindValue(int(Coverage));
-    q.addBindValue(Count(map, units));
-    q.addBindValue(map);
-    return q.exec();
+    return Store::Metas::Put(id, Coverage, Count(map, units), map);
 }
 
 void Progress::Read(const QByteArray &id)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, ?, 1)"));
-    q.addBindValue(id);
-    q.addBindValue(int(Coverage));
-    q.exec();
+    Store::Metas::PutMarker(id, Coverage);
 }
 
 QHash<QByteArray, QByteArray> Progress::LoadMany(const QList<QByteArray> &ids)
 {
     QHash<QByteArray, QByteArray> rows;
-    // Well below SQLite's limit on bound parameters in older builds.
-    constexpr int Batch = 500;
-    for (int from = 0; from < ids.size(); from += Batch) {
-        const int n = qMin(Batch, int(ids.size()) - from);
-        QString marks = QStringLiteral("?");
-        for (int i = 1; i < n; ++i)
-            marks += QStringLiteral(",?");
-        QSqlQuery q;
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT id, num, buf FROM metas WHERE key = %1 AND id IN (%2)").arg(int(Coverage)).arg(marks));
-        for (int i = 0; i < n; ++i)
-            q.addBindValue(ids[from + i]);
-        if (!q.exec())
-            continue;
-        while (q.next()) {
-            QByteArray buf = q.value(2).toByteArray();
-            // A page's marker has no bitmap; any non-empty value says "opened".
-            if (buf.isEmpty() && q.value(1).toInt() > 0)
-                buf = QByteArray(1, '\1');
-            rows.insert(q.value(0).toByteArray(), buf);
-        }
+    for (const Store::Metas::Row &row : Store::Metas::Many(Coverage, ids)) {
+        QByteArray buf = row.buf;
+        // A page's marker has no bitmap; any non-empty value says "opened".
+        if (buf.isEmpty() && row.num > 0)
+            buf = QByteArray(1, '\1');
+        rows.insert(row.id, buf);
     }
     return rows;
 }
 
 void Progress::Reset(const QList<QByteArray> &ids)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("DELETE FROM metas WHERE id = ? AND key IN (0, ?, ?)"));
-    for (const QByteArray &id : ids) {
-        q.addBindValue(id);
-        q.addBindValue(int(Coverage));
-        q.addBindValue(int(Pending));
-        q.exec();
-    }
+    Store::Metas::Forget(ids, Coverage, Pending);
 }
 
 void Progress::Summary(const QByteArray &lid, const QByteArray &cid, int done, int total)
 {
-    SummaryTable();
-    QSqlQuery q;
-    q.prepare(QStringLiteral("REPLACE INTO progress (lid, cid, done, total) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(lid);
-    q.addBindValue(cid);
-    q.addBindValue(done);
-    q.addBindValue(total);
-    q.exec();
+    Store::Summaries::Put(lid, cid, done, total);
 }
 
 QHash<QByteArray, int> Progress::Summaries()
 {
     // Read only: a library where no progress was ever written has no table, and no figures.
     QHash<QByteArray, int> out;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT lid, cid, done, total FROM progress")))
-        return out;
-    while (q.next()) {
-        const int total = q.value(3).toInt();
-        if (total > 0)
-            out.insert(CourseKey(q.value(0).toByteArray(), q.value(1).toByteArray()),
-                       qBound(0, q.value(2).toInt(), total) * 100 / total);
-    }
+    for (const Store::Summaries::Row &row : Store::Summaries::All())
+        if (row.total > 0)
+            out.insert(CourseKey(row.lid, row.cid), qBound(0, row.done, row.total) * 100 / row.total);
     return out;
 }
 
@@ -192,17 +128,13 @@ QByteArray Progress::CourseKey(const QByteArray &lid, const QByteArray &cid)
 
 void Progress::ResetCourse(const QByteArray &lid, const QByteArray &cid)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT c.data, e.learner FROM courses c LEFT JOIN course_extras e "
-                             "ON e.lid = c.lid AND e.cid = c.cid WHERE c.lid = ? AND c.cid = ?"));
-    q.addBindValue(lid);
-    q.addBindValue(cid);
-    if (!q.exec() || !q.next())
+    QByteArray data, learner;
+    if (!Store::Courses::Items(lid, cid, &data, &learner))
         return;
-    const QJsonArray items = QJsonDocument::fromJson(q.value(0).toByteArray()).array();
+    const QJsonArray items = QJsonDocument::fromJson(data).array();
     QSet<QString> passed;
     for (const QJsonValue &exam :
-         QJsonDocument::fromJson(q.value(1).toByteArray()).object().value(QLatin1String("exams")).toArray())
+         QJsonDocument::fromJson(learner).object().value(QLatin1String("exams")).toArray())
         passed.insert(exam.toString());
     // The items the contents pane lists, counted as it counts them.
     QList<QByteArray> ids;

@@ -3,13 +3,13 @@
 #include "course/CourseHost.h"
 #include "notes/Notes.h"
 
-#include "ui/LElide.h"
 #include "course/Progress.h"
 #include "course/WExam.h"
-#include "ui/WLoad.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
 #include "course/WText.h"
+#include "ui/LElide.h"
+#include "ui/WLoad.h"
 
 #include <QLabel>
 #include <QScrollArea>

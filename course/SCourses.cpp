@@ -1,15 +1,16 @@
 #include "course/SCourses.h"
 
-#include "ui/WDialog.h"
 #include "course/CourseHost.h"
+#include "course/Progress.h"
+#include "library/Library.h"
 #include "notes/Notes.h"
+#include "store/Courses.h"
 #include "ui/BButton.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
-#include "course/Progress.h"
-#include "ui/WAction.h"
-#include "library/Library.h"
 #include "ui/Style.h"
+#include "ui/WAction.h"
+#include "ui/WDialog.h"
 
 #include <BuildConfig.h>
 #include <QApplication>
@@ -27,8 +28,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTapAndHoldGesture>
 #include <QTimer>
 #include <QUrl>
@@ -76,18 +75,12 @@ bool SCourses::Show()
     rows->setContentsMargins(15, 15, 15, 15);
     rows->setSpacing(15);
 
-    // Never opened courses (no "last") sort after the others.
-    QSqlQuery query;
-    query.setForwardOnly(true);
-    query.exec(QStringLiteral(
-        "SELECT c.lid, c.cid, c.path, c.info, e.dltoken FROM courses c "
-        "LEFT JOIN course_extras e ON e.lid = c.lid AND e.cid = c.cid ORDER BY c.last DESC"));
-    if (host ? host->DbError(query.lastError()) : query.lastError().isValid()) {
+    QSqlError error;
+    waiting = Store::Courses::List(&error);
+    if (host ? host->DbError(error) : error.isValid()) {
         hide();
         return false;
     }
-    while (query.next())
-        waiting.append(query.record());
     const int count = waiting.size();
     done = Progress::Summaries();
 
@@ -306,14 +299,7 @@ void WCourse::Menu(const QPoint &globalPosition)
         (new WDialog(this))
             ->Button(tr("Cancel"))
             ->Button(tr("Delete Course"), [l, c, top] {
-                for (const char *statement : {"DELETE FROM courses WHERE lid=? AND cid=?",
-                                              "DELETE FROM course_extras WHERE lid=? AND cid=?"}) {
-                    QSqlQuery query;
-                    query.prepare(QString::fromLatin1(statement));
-                    query.addBindValue(l);
-                    query.addBindValue(c);
-                    query.exec();
-                }
+                Store::Courses::Delete(l, c);
                 Notes::DeleteCourse(l, c);
                 // Once the menu and the dialog have gone: the rebuild deletes this row.
                 if (top)
@@ -346,10 +332,5 @@ void WCourse::ChangeFolder()
         return;
     path = chosen;
     size->setToolTip(path); // the size itself is measured again at the next rebuild
-    QSqlQuery query;
-    query.prepare(QStringLiteral("UPDATE courses SET path = ? WHERE lid = ? AND cid = ?"));
-    query.addBindValue(path);
-    query.addBindValue(lid);
-    query.addBindValue(cid);
-    query.exec();
+    Store::Courses::Move(lid, cid, path);
 }

@@ -1,13 +1,13 @@
 #include "course/WContent.h"
 
-#include "ui/Icon.h"
 #include "course/CourseHost.h"
-#include "ui/LElide.h"
-#include "ui/LWrap.h"
 #include "course/Links.h"
 #include "course/Progress.h"
 #include "course/WExam.h"
 #include "course/WSegment.h"
+#include "ui/Icon.h"
+#include "ui/LElide.h"
+#include "ui/LWrap.h"
 #include "ui/Style.h"
 
 #include <algorithm>

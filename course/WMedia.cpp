@@ -1,10 +1,10 @@
 #include "course/WMedia.h"
 
-#include "app/Configs.h"
-#include "ui/WDialog.h"
 #include "course/CourseHost.h"
 #include "course/ISection.h"
+#include "store/Configs.h"
 #include "ui/WAction.h"
+#include "ui/WDialog.h"
 
 #include <QFileInfo>
 #include <QGestureEvent>

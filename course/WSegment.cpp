@@ -1,10 +1,10 @@
 #include "course/WSegment.h"
 
+#include "course/Links.h"
+#include "course/WContent.h"
 #include "ui/Icon.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
-#include "course/Links.h"
-#include "course/WContent.h"
 #include "ui/Style.h"
 
 #include <QGraphicsOpacityEffect>

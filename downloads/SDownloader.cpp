@@ -1,10 +1,10 @@
 #include "downloads/SDownloader.h"
 
 #include "downloads/SDownloads.h"
-#include "player/ErrorCodes.h"
-#include "player/ContentHost.h"
-#include "player/MediaFiles.h"
 #include "platform/FreeSpace.h"
+#include "player/ContentHost.h"
+#include "player/ErrorCodes.h"
+#include "player/MediaFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,13 @@
 #include "downloads/SDownloads.h"
 
-#include "ui/BButton.h"
-#include "ui/LElide.h"
 #include "downloads/SDownloader.h"
 #include "downloads/WDownload.h"
 #include "player/ErrorCodes.h"
 #include "player/MediaFiles.h"
+#include "store/Courses.h"
+#include "store/Downloads.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>
@@ -13,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QFileDevice>
 #include <QLabel>
-#include <QSqlError>
-#include <QVariant>
 #include <algorithm>
 #include <QTimer>
 #include <QUrl>
@@ -66,11 +66,9 @@ SDownloads::SDownloads()
     body->addLayout(list);
     body->addStretch();
 
-    query.exec(QStringLiteral("SELECT * FROM downloads"));
-    while (query.next()) {
-        auto *row = new WDownload(this, query.value(0).toLongLong(), query.value(1).toByteArray(),
-                                  query.value(2).toByteArray(), query.value(3).toByteArray(), query.value(4).toInt(),
-                                  query.value(5).toLongLong(), query.value(6).toString());
+    for (const Store::Downloads::Row &queued : Store::Downloads::All()) {
+        auto *row = new WDownload(this, queued.id, queued.lid, queued.cid, queued.mid, queued.low, queued.size,
+                                  queued.name);
         rows.append(row);
         list->addWidget(row);
     }
@@ -174,17 +172,9 @@ void SDownloads::Next()
             continue;
         current = row;
 
-        query.prepare(QStringLiteral("SELECT c.path, e.ckey FROM courses c LEFT JOIN course_extras e "
-                                     "ON e.lid = c.lid AND e.cid = c.cid WHERE c.lid = ? AND c.cid = ?"));
-        query.addBindValue(row->lid);
-        query.addBindValue(row->cid);
         QString folder;
         QString key;
-        if (query.exec() && query.next()) {
-            folder = query.value(0).toString();
-            key = query.value(1).toString();
-        }
-        query.finish();
+        Store::Courses::Folder(row->lid, row->cid, &folder, &key);
         // A course that is gone, or has no folder of its own, has nowhere to put the file.
         if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) {
             row->Error(JobCode::FileOpen, int(QFileDevice::OpenError));
@@ -211,19 +201,11 @@ void SDownloads::Next()
 void SDownloads::Add(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid, int low, qint64 size,
                      const QString &name)
 {
-    query.prepare(
-        QStringLiteral("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(lid);
-    query.addBindValue(cid);
-    query.addBindValue(mid);
-    query.addBindValue(low);
-    query.addBindValue(size);
-    query.addBindValue(name);
+    qint64 id = 0;
     // The unique index refuses a variant that is queued already.
-    if (!query.exec())
+    if (!Store::Downloads::Add(lid, cid, mid, low, size, name, &id))
         return;
-    auto *row = new WDownload(this, query.lastInsertId().toLongLong(), lid, cid, mid, low, size, name);
-    query.finish();
+    auto *row = new WDownload(this, id, lid, cid, mid, low, size, name);
     rows.append(row);
     list->addWidget(row);
     empty->hide();
@@ -234,10 +216,7 @@ void SDownloads::Delete(WDownload *row)
 {
     if (!rows.contains(row))
         return;
-    query.prepare(QStringLiteral("DELETE FROM downloads WHERE id=?"));
-    query.addBindValue(row->id);
-    query.exec();
-    query.finish();
+    Store::Downloads::Remove(row->id);
     row->hide();
     rows.removeOne(row);
     list->removeWidget(row);

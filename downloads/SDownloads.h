@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSqlQuery>
 #include <functional>
 #include <memory>
 
@@ -71,6 +70,5 @@ private:
     int till = 0;
     bool inWindow = false;
     bool paused = false;
-    QSqlQuery query;
     std::unique_ptr<SDownloader> worker;
 };

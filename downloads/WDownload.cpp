@@ -1,9 +1,9 @@
 #include "downloads/WDownload.h"
 
-#include "ui/BButton.h"
-#include "ui/LElide.h"
 #include "downloads/SDownloads.h"
 #include "player/ErrorCodes.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
 #include "ui/WLoad.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,11 @@
 #include "exam/MExam.h"
 
-#include "server/CourseServer.h"
-#include "exam/ExamHost.h"
 #include "course/WExam.h"
 #include "exam/BLoad.h"
+#include "exam/ExamHost.h"
 #include "exam/WQuestion.h"
+#include "server/CourseServer.h"
+#include "store/Metas.h"
 #include "ui/Style.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QNetworkReply>
 #include <QResizeEvent>
 #include <QScroller>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -166,11 +166,8 @@ void MExam::Show(WExam *exam)
     });
     connect(p->start, &BLoad::Clicked, p, [this, p] { Attempt(p); });
 
-    QSqlQuery stored;
-    stored.prepare(QStringLiteral("SELECT num FROM metas WHERE id = ? AND key = 0"));
-    stored.addBindValue(exam->id);
-    if (stored.exec() && stored.next()) {
-        const qint64 left = qint64(exam->wait) * 60 - (now() - stored.value(0).toLongLong());
+    if (const std::optional<qint64> attempted = Store::Metas::Attempted(exam->id)) {
+        const qint64 left = qint64(exam->wait) * 60 - (now() - *attempted);
         if (left > 0) {
             Retake(p, int(qMin<qint64>(left, INT_MAX)));
             return;
@@ -403,9 +400,5 @@ void MExam::RetakeTick(Page *p)
 
 void MExam::Remember(const QByteArray &examId, qint64 seconds)
 {
-    QSqlQuery remember;
-    remember.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-    remember.addBindValue(examId);
-    remember.addBindValue(seconds);
-    remember.exec();
+    Store::Metas::Remember(examId, seconds);
 }

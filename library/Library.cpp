@@ -1,5 +1,6 @@
 #include "library/Library.h"
 
+#include "store/Courses.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -118,15 +118,13 @@ QStringList Library::Files(const QJsonArray &data, const QJsonObject &info)
 
 bool Library::DeleteFiles(const QString &path, const QByteArray &lid, const QByteArray &cid)
 {
-    QSqlQuery row;
-    row.prepare(QStringLiteral("SELECT data, info FROM courses WHERE lid = ? AND cid = ?"));
-    row.addBindValue(lid);
-    row.addBindValue(cid);
     QJsonArray data;
     QJsonObject info;
-    if (row.exec() && row.next()) {
-        data = QJsonDocument::fromJson(row.value(0).toByteArray()).array();
-        info = QJsonDocument::fromJson(row.value(1).toString().toUtf8()).object();
+    QByteArray items;
+    QString document;
+    if (Store::Courses::Document(lid, cid, &items, &document)) {
+        data = QJsonDocument::fromJson(items).array();
+        info = QJsonDocument::fromJson(document.toUtf8()).object();
     }
     return RemoveFiles(path, lid, cid, data, info);
 }

@@ -1,7 +1,7 @@
 #include "library/WUnpack.h"
 
-#include "ui/WLoad.h"
 #include "ui/Style.h"
+#include "ui/WLoad.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

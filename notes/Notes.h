@@ -1,20 +1,11 @@
 #pragma once
+#include "store/NoteRows.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
-
-// A learner's note at a moment of a media item; one without text is a bookmark.
-struct Note
-{
-    qint64 id = 0;
-    QByteArray mid; // the item's 12-byte identifier
-    int at = 0;     // seconds into the item
-    QString text;
-    QString name;   // the item's title when the note was last written, for items a refresh removed
-    qint64 created = 0, changed = 0; // seconds since the epoch
-};
 
 // The notes of one item, for the pane and the export. An item the course no longer lists
 // (a refresh removed it) keeps its notes, under the name they were written with.
@@ -59,7 +50,4 @@ public:
     // list them); groups of items missing from it come last, marked removed.
     static QList<NoteGroup> Grouped(const QList<Note> &notes, const QList<QPair<QByteArray, QString>> &items);
     static void DeleteCourse(const QByteArray &lid, const QByteArray &cid);
-
-    // A library of another version keeps its file as it is: its notes last for this session.
-    static void SessionTable();
 };

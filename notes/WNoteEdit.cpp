@@ -1,7 +1,7 @@
 #include "notes/WNoteEdit.h"
 
-#include "ui/BButton.h"
 #include "notes/Notes.h"
+#include "ui/BButton.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

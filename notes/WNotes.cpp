@@ -1,7 +1,7 @@
 #include "notes/WNotes.h"
 
-#include "ui/WDialog.h"
 #include "ui/BButton.h"
+#include "ui/WDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
-#include "ui/WPane.h"
 #include "notes/Notes.h"
+#include "ui/WPane.h"
 
 class BButton;
 class QLabel;

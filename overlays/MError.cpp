@@ -1,6 +1,6 @@
 #include "overlays/MError.h"
-#include "player/ErrorCodes.h"
 #include "overlays/Panel.h"
+#include "player/ErrorCodes.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>

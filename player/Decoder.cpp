@@ -1,16 +1,16 @@
 #include "player/Decoder.h"
 
-#include "app/Configs.h"
 #include "course/WMedia.h"
-#include "player/ErrorCodes.h"
+#include "platform/Memory.h"
 #include "player/Downloader.h"
+#include "player/ErrorCodes.h"
 #include "player/MediaFiles.h"
 #include "player/Player.h"
-#include "platform/Memory.h"
+#include "store/Configs.h"
+#include "store/Metas.h"
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
@@ -110,11 +110,8 @@ void Decoder::Start(WMedia *media)
     ++pending;
     int resume = 0;
     if (CONFS && CONFS->cont) {
-        QSqlQuery query;
-        query.prepare(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=0"));
-        query.addBindValue(media->id);
-        if (query.exec() && query.next())
-            resume = query.value(0).toInt();
+        if (const std::optional<int> position = Store::Metas::Position(media->id))
+            resume = *position;
     }
     Item item;
     item.media = media;

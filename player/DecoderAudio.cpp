@@ -2,9 +2,9 @@
 // choice of the sound device and its format. Decoder thread.
 #include "player/Decoder.h"
 
-#include "app/Configs.h"
 #include "player/ErrorCodes.h"
 #include "player/Player.h"
+#include "store/Configs.h"
 
 #include <QSysInfo>
 

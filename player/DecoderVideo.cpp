@@ -2,9 +2,9 @@
 // the thinning of pictures by rate and by a starving queue. Decoder thread.
 #include "player/Decoder.h"
 
-#include "app/Configs.h"
 #include "player/ErrorCodes.h"
 #include "player/Player.h"
+#include "store/Configs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "player/Downloader.h"
 
-#include "player/ErrorCodes.h"
+#include "platform/FreeSpace.h"
 #include "player/ContentHost.h"
 #include "player/Decoder.h"
-#include "platform/FreeSpace.h"
+#include "player/ErrorCodes.h"
 
 #include <QCoreApplication>
 #include <QFile>

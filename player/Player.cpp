@@ -1,7 +1,7 @@
 #include "player/Player.h"
 
-#include "player/ErrorCodes.h"
 #include "player/Decoder.h"
+#include "player/ErrorCodes.h"
 
 #include <QAudioOutput>
 #include <QCoreApplication>

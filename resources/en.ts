@@ -120,5 +120,9 @@
         <source>Captions (*.vtt *.srt)</source>
         <translation>Captions (*.vtt *.srt)</translation>
     </message>
+    <message>
+        <source>Captions on or off</source>
+        <translation>Captions on or off</translation>
+    </message>
 </context>
 </TS>

@@ -75,6 +75,70 @@
         <source>Captions (*.vtt *.srt)</source>
         <translation>زیرنویس (*.vtt *.srt)</translation>
     </message>
+    <message>
+        <source>Space</source>
+        <translation>فاصله</translation>
+    </message>
+    <message>
+        <source>Play or pause</source>
+        <translation>پخش یا مکث</translation>
+    </message>
+    <message>
+        <source>Ten seconds back or ahead</source>
+        <translation>ده ثانیه عقب یا جلو</translation>
+    </message>
+    <message>
+        <source>Volume up or down</source>
+        <translation>بلندتر یا آهسته‌تر کردن صدا</translation>
+    </message>
+    <message>
+        <source>Slower or faster</source>
+        <translation>کندتر یا تندتر</translation>
+    </message>
+    <message>
+        <source>Repeat a passage: its start, its end, stop</source>
+        <translation>تکرار یک بخش: آغاز، پایان، توقف</translation>
+    </message>
+    <message>
+        <source>Add a note at this moment</source>
+        <translation>افزودن یادداشت در این لحظه</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>Full screen</source>
+        <translation>تمام صفحه</translation>
+    </message>
+    <message>
+        <source>Escape</source>
+        <translation>Esc</translation>
+    </message>
+    <message>
+        <source>Leave full screen, stop repeating, close a dialog</source>
+        <translation>خروج از تمام صفحه، توقف تکرار، بستن پنجره</translation>
+    </message>
+    <message>
+        <source>The next control; Shift+Tab the one before</source>
+        <translation>رفتن به کنترل بعدی؛ Shift+Tab کنترل قبلی</translation>
+    </message>
+    <message>
+        <source>This list</source>
+        <translation>همین فهرست</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>بستن</translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>میانبرهای صفحه‌کلید</translation>
+    </message>
+    <message>
+        <source>Captions on or off</source>
+        <translation>نمایش یا پنهان کردن زیرنویس</translation>
+    </message>
 </context>
 <context>
     <name>WDialog</name>

@@ -1,10 +1,10 @@
 #include "settings/SSettings.h"
 
-#include "app/Configs.h"
-#include "ui/WDialog.h"
+#include "downloads/SDownloads.h"
+#include "store/Configs.h"
 #include "ui/BButton.h"
 #include "ui/LElide.h"
-#include "downloads/SDownloads.h"
+#include "ui/WDialog.h"
 #include "view/WSlider.h"
 
 #include <BuildConfig.h>

@@ -1,10 +1,10 @@
 #pragma once
 // Shared by the playback engine tests: media made with the ffmpeg command, media items built
 // from item-list JSON, and a recorder of the decoder's signals on the test's thread.
-#include "app/Configs.h"
 #include "course/WMedia.h"
 #include "player/Decoder.h"
 #include "player/Player.h"
+#include "store/Configs.h"
 
 #include <QDir>
 #include <QElapsedTimer>

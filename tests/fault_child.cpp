@@ -20,18 +20,18 @@
 //       to end (SIGTERM), it closes its window as the program does.
 //
 // It prints "ready" once its work is under way.
-#include "app/Configs.h"
-#include "server/CourseServer.h"
 #include "app/Main.h"
 #include "app/Termination.h"
+#include "app/WSide.h"
 #include "app/Win.h"
 #include "course/SCourse.h"
-#include "app/WSide.h"
 #include "course/WMedia.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
 #include "player/Decoder.h"
 #include "player/Player.h"
+#include "server/CourseServer.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

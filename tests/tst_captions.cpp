@@ -1,7 +1,7 @@
 // A lesson's captions: the files beside its media and the streams inside it, read through
 // FFmpeg from real files made at test time; what a damaged or hostile file gives; the cue of
 // a moment; and the lines as the overlay lays them out, against ICU's bidirectional algorithm.
-#include "app/Configs.h"
+#include "store/Configs.h"
 #include "app/WSide.h"
 #include "app/Win.h"
 #include "captions/CaptionChoice.h"

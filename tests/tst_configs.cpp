@@ -1,5 +1,5 @@
-#include "app/Configs.h"
 #include "app/Win.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"

@@ -138,19 +138,7 @@ namespace {
 struct Database
 {
     QTemporaryDir dir;
-    Database()
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(dir.filePath(QStringLiteral("dv5.db")));
-        db.open();
-        for (const char *sql :
-             {"CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
-              "last INTEGER, PRIMARY KEY (lid, cid))",
-              "CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))",
-              "CREATE TABLE IF NOT EXISTS course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, ckey TEXT, "
-              "learner BLOB, dltoken TEXT, PRIMARY KEY (lid, cid))"})
-            QSqlQuery().exec(QString::fromLatin1(sql));
-    }
+    Database() { QVERIFY(Test::Library(dir.filePath(QStringLiteral("dv5.db")))); }
     ~Database() { Test::EndProgram(); }
     static void Store(const QByteArray &id, int key, const QVariant &num, const QVariant &buf)
     {

@@ -349,11 +349,9 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, first);
         QFETCH(bool, seeks);
-        auto db = QSqlDatabase::addDatabase("QSQLITE");
-        db.setDatabaseName(":memory:");
-        QVERIFY(db.open());
+        QVERIFY(Test::Library(":memory:"));
+        QSqlDatabase db = QSqlDatabase::database();
         QSqlQuery query;
-        QVERIFY(query.exec("CREATE TABLE metas (id BLOB, key INTEGER, num INTEGER, buf BLOB, PRIMARY KEY (id, key))"));
         if (stored >= 0) {
             query.prepare("INSERT INTO metas (id, key, num) VALUES (?, 0, ?)");
             query.addBindValue(QByteArray::fromHex(Hex.toLatin1()));

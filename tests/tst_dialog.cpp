@@ -1,6 +1,6 @@
 #include "app/Main.h"
-#include "ui/WDialog.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WDialog.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,19 +2,19 @@
 // content hosts (reached through an application proxy), a real SQLite database and real
 // widgets: the requests the worker builds, resuming, the answers of the hosts, retries and
 // stops, the daily window judged by an injected clock, pausing for playback, and the rows.
-#include "app/Configs.h"
 #include "app/Main.h"
-#include "ui/BButton.h"
-#include "ui/LElide.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
 #include "downloads/WDownload.h"
-#include "ui/WLoad.h"
 #include "settings/SSettings.h"
+#include "store/Configs.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"
+#include "ui/BButton.h"
+#include "ui/LElide.h"
+#include "ui/WLoad.h"
 
 #include <BuildConfig.h>
 #include <QComboBox>
@@ -197,20 +197,8 @@ class TstDownloads : public QObject
 
     void Database(const QString &coursePath)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         QDir().mkpath(sandbox->DataDir());
-        db.setDatabaseName(sandbox->Path(QStringLiteral("dv5.db")));
-        QVERIFY(db.open());
-        for (const char *statement :
-             {"CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
-              "last INTEGER, PRIMARY KEY (lid, cid))",
-              "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low "
-              "INTEGER, size INTEGER, name TEXT)",
-              "CREATE UNIQUE INDEX uniq ON downloads (lid, cid, mid, low)",
-              "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)",
-              "CREATE TABLE course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, ckey TEXT, learner TEXT, "
-              "dltoken TEXT, PRIMARY KEY (lid, cid))"})
-            QVERIFY2(QSqlQuery().exec(QString::fromLatin1(statement)), statement);
+        QVERIFY(Test::Library(sandbox->Path(QStringLiteral("dv5.db"))));
         QSqlQuery course;
         course.prepare(QStringLiteral("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)"));
         course.addBindValue(Lid);

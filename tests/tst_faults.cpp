@@ -2,19 +2,19 @@
 // download or before a report went out, a database that is locked or damaged, damaged media,
 // and content hosts that send too much or never finish. Each uses the real parts: a real
 // tmpfs, a real child process killed with SIGKILL, real SQLite files, a real HTTP server.
-#include "app/Configs.h"
 #include "app/Main.h"
-#include "ui/WDialog.h"
 #include "app/Win.h"
 #include "downloads/SDownloader.h"
 #include "downloads/SDownloads.h"
 #include "downloads/WDownload.h"
 #include "overlays/MError.h"
 #include "player/Downloader.h"
+#include "store/Configs.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WDialog.h"
 
 #include <BuildConfig.h>
 #include <QLabel>
@@ -93,24 +93,13 @@ private:
 // The course tables the download list reads, with one course whose folder is `path`.
 bool CourseDatabase(const QString &path, const QString &connection = QSqlDatabase::defaultConnection)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     data.mkpath(QStringLiteral("."));
-    db.setDatabaseName(data.filePath(QStringLiteral("dv5.db")));
-    if (!db.open())
+    if (!Test::Library(data.filePath(QStringLiteral("dv5.db")), connection))
         return false;
-    bool ok = true;
-    for (const char *statement :
-         {"CREATE TABLE courses (lid BLOB, cid BLOB, data BLOB, info TEXT, path TEXT, sync INTEGER, star INTEGER, "
-          "last INTEGER, PRIMARY KEY (lid, cid))",
-          "CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid BLOB, cid BLOB, mid BLOB, low "
-          "INTEGER, size INTEGER, name TEXT)",
-          "CREATE UNIQUE INDEX uniq ON downloads (lid, cid, mid, low)",
-          "CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)",
-          "CREATE TABLE course_extras (lid BLOB, cid BLOB, token BLOB, stamp BLOB, ckey TEXT, learner TEXT, "
-          "dltoken TEXT, PRIMARY KEY (lid, cid))",
-          "INSERT INTO course_extras (lid, cid, ckey) VALUES (x'6c6964', x'636964', 'key')"})
-        ok = QSqlQuery(db).exec(QString::fromLatin1(statement)) && ok;
+    QSqlDatabase db = QSqlDatabase::database(connection);
+    const bool ok =
+        QSqlQuery(db).exec(QStringLiteral("INSERT INTO course_extras (lid, cid, ckey) VALUES (x'6c6964', x'636964', 'key')"));
     QSqlQuery course(db);
     course.prepare(QStringLiteral("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)"));
     course.addBindValue(Lid);

@@ -2,23 +2,23 @@
 // try to leave the course folder, whose numbers and types are out of range, deeply nested or
 // huge; descriptions and pages with scripts, outside links and remote pictures; replies of
 // the wrong shape or size. The real main window, database and course server on 127.0.0.1.
-#include "app/Configs.h"
-#include "server/CourseServer.h"
 #include "app/Main.h"
+#include "app/WSide.h"
 #include "app/Win.h"
-#include "ui/LWrap.h"
 #include "course/Links.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "course/WContent.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
-#include "app/WSide.h"
 #include "overlays/MError.h"
 #include "overlays/MText.h"
+#include "server/CourseServer.h"
+#include "store/Configs.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"
+#include "ui/LWrap.h"
 #include "view/WMain.h"
 
 #include <QBuffer>

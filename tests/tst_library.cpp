@@ -1,11 +1,11 @@
-#include "app/Configs.h"
 #include "app/Main.h"
-#include "ui/WDialog.h"
-#include "app/Win.h"
-#include "library/CoursePackage.h"
-#include "course/SCourses.h"
 #include "app/WSide.h"
+#include "app/Win.h"
+#include "course/SCourses.h"
+#include "library/CoursePackage.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WDialog.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -4,9 +4,9 @@
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"
 #include "overlays/MText.h"
-#include "ui/WLoad.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"
+#include "ui/WLoad.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>

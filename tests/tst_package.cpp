@@ -4,18 +4,18 @@
 // the media that did not change; and "Delete Files" that removes a whole folder only when the
 // library made it.
 #include "app/Main.h"
-#include "ui/WDialog.h"
-#include "app/Win.h"
-#include "library/CoursePackage.h"
-#include "course/SCourses.h"
 #include "app/WSide.h"
+#include "app/Win.h"
+#include "course/SCourses.h"
+#include "library/CoursePackage.h"
 #include "library/Library.h"
 #include "library/PackageImport.h"
 #include "library/WUnpack.h"
-#include "ui/WLoad.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WDialog.h"
+#include "ui/WLoad.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "app/Configs.h"
-#include "server/CourseServer.h"
 #include "app/Main.h"
 #include "app/Win.h"
+#include "server/CourseServer.h"
+#include "store/Configs.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,14 +1,14 @@
 // The settings pane over a real settings table: what each control shows at start, what it
 // writes when changed, the download window pair and its effect on the download list, the
 // buffer slider that stores only on release, the two warnings and the reset dialog.
-#include "app/Configs.h"
 #include "app/Main.h"
-#include "ui/WDialog.h"
-#include "ui/BButton.h"
 #include "downloads/SDownloads.h"
 #include "settings/SSettings.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlSink.h"
+#include "ui/BButton.h"
+#include "ui/WDialog.h"
 #include "view/WSlider.h"
 
 #include <BuildConfig.h>
@@ -118,13 +118,8 @@ private slots:
     void init()
     {
         sandbox = std::make_unique<Test::Sandbox>();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         QDir().mkpath(sandbox->DataDir());
-        db.setDatabaseName(sandbox->Path(QStringLiteral("dv5.db")));
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)")));
-        QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TABLE downloads (id INTEGER PRIMARY KEY AUTOINCREMENT, lid "
-                                                "BLOB, cid BLOB, mid BLOB, low INTEGER, size INTEGER, name TEXT)")));
+        QVERIFY(Test::Library(sandbox->Path(QStringLiteral("dv5.db"))));
     }
 
     void cleanup()
@@ -155,7 +150,8 @@ private slots:
         QVERIFY(!downloads->off->isHidden());
         QCOMPARE(downloads->From(), -1);
         QVERIFY(!downloads->timer->isActive());
-        QSqlQuery rows(QStringLiteral("SELECT COUNT(*) FROM configs"));
+        // Beside the version row a new library starts with.
+        QSqlQuery rows(QStringLiteral("SELECT COUNT(*) FROM configs WHERE key <> 'ver'"));
         rows.next();
         QCOMPARE(rows.value(0).toInt(), 0);
     }
@@ -303,9 +299,9 @@ private slots:
                                             settings->mono}[index];
         box->click();
         QCOMPARE(Stored(key).toInt(), 1);
-        QSqlQuery rows(QStringLiteral("SELECT COUNT(*) FROM configs"));
+        QSqlQuery rows(QStringLiteral("SELECT COUNT(*) FROM configs WHERE key <> 'ver'"));
         rows.next();
-        QCOMPARE(rows.value(0).toInt(), 1); // that key and no other
+        QCOMPARE(rows.value(0).toInt(), 1); // that key and no other beside the version row
         box->click();
         QCOMPARE(Stored(key).toInt(), 0);
     }

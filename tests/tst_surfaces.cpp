@@ -1,5 +1,5 @@
-#include "app/Configs.h"
 #include "app/Main.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
 #include "view/MVideoC.h"
 #include "view/MVideoG.h"
@@ -131,10 +131,7 @@ private slots:
     {
         Test::NameApplication();
         Prepare();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)")));
+        QVERIFY(Test::Library(QStringLiteral(":memory:")));
         CONFS = new Configs;
     }
 

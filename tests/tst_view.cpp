@@ -1,21 +1,21 @@
-#include "app/Configs.h"
 #include "app/Main.h"
 #include "captions/MCaption.h"
-#include "ui/BButton.h"
 #include "course/ISection.h"
 #include "course/WMedia.h"
+#include "exam/MExam.h"
 #include "overlays/MError.h"
 #include "overlays/MImage.h"
 #include "overlays/MLoad.h"
 #include "overlays/MText.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
+#include "ui/BButton.h"
 #include "view/LTime.h"
 #include "view/MVideoC.h"
 #include "view/MVideoG.h"
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WLogo.h"
-#include "exam/MExam.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
 
@@ -144,10 +144,7 @@ private slots:
     {
         Test::NameApplication();
         Prepare();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        QVERIFY(db.open());
-        QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)")));
+        QVERIFY(Test::Library(QStringLiteral(":memory:")));
         CONFS = new Configs;
     }
 

@@ -1,10 +1,11 @@
-#include "app/Configs.h"
 #include "app/Main.h"
-#include "app/Win.h"
-#include "ui/BButton.h"
 #include "app/WSide.h"
+#include "app/Win.h"
 #include "platform/PreventSleep.h"
+#include "store/Configs.h"
 #include "tests/support/TestSupport.h"
+#include "ui/BButton.h"
+#include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WMain.h"
@@ -195,6 +196,32 @@ private slots:
         QVERIFY(Key(Qt::Key_Escape));
         QTRY_VERIFY(!win->isFullScreen());
         QVERIFY(!Key(Qt::Key_A, "a"));
+    }
+
+    // "?" (or "؟" on a Persian keyboard) lists every key in a sheet that Escape closes.
+    void questionMarkListsTheKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("?") << int(Qt::Key_Question) << QStringLiteral("?");
+        QTest::newRow("persian") << 0x061F << QStringLiteral("\u061F");
+    }
+
+    void questionMarkListsTheKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QVERIFY(Key(key, text));
+        WDialog *sheet = nullptr;
+        QTRY_VERIFY((sheet = win->findChild<WDialog *>()) && sheet->isVisible());
+        const QString shown = sheet->Label()->text();
+        QVERIFY(shown.contains(QCoreApplication::translate("Win", "Keyboard Shortcuts")));
+        for (const char *what : {"Play or pause", "Ten seconds back or ahead", "Add a note at this moment",
+                                 "Captions on or off", "This list"})
+            QVERIFY2(shown.contains(QCoreApplication::translate("Win", what)), what);
+        QPointer<WDialog> open = sheet;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!open);
     }
 
     // Space, the media key, the play button and a double click all toggle; the display stays

@@ -1,6 +1,7 @@
 #include "view/MVideoG.h"
 
-#include "app/Configs.h"
+#include "store/Configs.h"
+
 
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>

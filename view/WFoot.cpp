@@ -1,8 +1,8 @@
 #include "view/WFoot.h"
 
-#include "ui/BButton.h"
 #include "course/ISection.h"
 #include "course/WMedia.h"
+#include "ui/BButton.h"
 #include "view/LTime.h"
 #include "view/WSlider.h"
 

@@ -1,8 +1,8 @@
 #include "view/WSlider.h"
 
-#include "ui/BButton.h"
 #include "course/ISection.h"
 #include "course/Progress.h"
+#include "ui/BButton.h"
 #include "view/SVGIconEngine.h"
 
 #include <QAccessibleWidget>

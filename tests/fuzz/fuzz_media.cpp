@@ -2,10 +2,10 @@
 // (its read and seek callbacks over the shared file) into the demuxer, the decoders and the
 // filter graphs of a session: open, then a bounded number of packets decoded and filtered,
 // then one seek back into the middle and a few more packets, then the session's teardown.
-#include "app/Configs.h"
 #include "player/Decoder.h"
 #include "player/Downloader.h"
 #include "player/Player.h"
+#include "store/Configs.h"
 #include "tests/fuzz/Fuzz.h"
 
 #include <QFile>

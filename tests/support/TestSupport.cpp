@@ -1,8 +1,9 @@
 #include "tests/support/TestSupport.h"
 
-#include "app/Configs.h"
-#include "server/CourseServer.h"
 #include "app/Main.h"
+#include "server/CourseServer.h"
+#include "store/Configs.h"
+#include "store/Schema.h"
 
 #include <BuildConfig.h>
 #include <QCoreApplication>
@@ -31,6 +32,21 @@ QString Sandbox::DataDir() const
 QString Sandbox::Path(const QString &name) const
 {
     return QDir(DataDir()).absoluteFilePath(name);
+}
+
+bool Library(const QString &path, const QString &connection)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    if (!db.open())
+        return false;
+    Store::Schema::Create(db);
+    Store::Schema::Extras(false, db);
+    const QStringList tables = db.tables();
+    for (const char *table : {"courses", "downloads", "uploads", "metas", "configs", "course_extras"})
+        if (!tables.contains(QLatin1String(table)))
+            return false;
+    return true;
 }
 
 void EndProgram()

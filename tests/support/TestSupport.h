@@ -6,6 +6,7 @@
 #include <ctime>
 #include <QList>
 #include <QPair>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -33,6 +34,11 @@ public:
 private:
     QTemporaryDir home;
 };
+
+// Opens `path` (":memory:" too) as `connection` and lays the program's library on it with the
+// program's own schema code, as a first start does: every table of this version and its
+// version row. True when the database opened and holds those tables.
+bool Library(const QString &path, const QString &connection = QLatin1String(QSqlDatabase::defaultConnection));
 
 // Drops the process-wide settings object and the default database connection, as if the
 // program had ended, so that a test can start it again.

@@ -11,12 +11,12 @@
 //   osmira-bench-ui [--courses N] [--items N] [--runs N] [--only courses|contents|startup]
 
 #include "app/Main.h"
+#include "app/WSide.h"
 #include "app/Win.h"
 #include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "course/WMedia.h"
-#include "app/WSide.h"
 #include "player/Decoder.h"
 
 #include <QAbstractEventDispatcher>

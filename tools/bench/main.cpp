@@ -17,12 +17,12 @@
 // seconds), so the sound still queued in the device then (the null sink holds about 2 s) is
 // not waited for, and start-up is included as a player's user would pay it.
 #include "FileHost.h"
-#include "app/Configs.h"
 #include "course/WMedia.h"
+#include "platform/Memory.h"
 #include "player/Decoder.h"
 #include "player/Downloader.h"
 #include "player/Player.h"
-#include "platform/Memory.h"
+#include "store/Configs.h"
 #include "view/MVideoC.h"
 #include "view/MVideoG.h"
 

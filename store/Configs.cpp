@@ -1,4 +1,4 @@
-#include "app/Configs.h"
+#include "store/Configs.h"
 
 #include <QCoreApplication>
 #include <QDir>
