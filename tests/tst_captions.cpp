@@ -12,6 +12,7 @@
 #include "captions/MCaption.h"
 #include "captions/STranscript.h"
 #include "notes/Notes.h"
+#include "store/Schema.h"
 #include "course/SCourse.h"
 #include "course/WMedia.h"
 #include "tests/engine_fixture.h"
@@ -971,6 +972,28 @@ private slots:
                      (QStringList{Hex + ".fa.srt", Hex + ".vtt"}));
             win->Close(0, 0, QString());
         }
+        Test::EndProgram();
+    }
+
+    // A library of another version keeps its file as it is: the choice lasts for the session.
+    void choiceInAnotherVersion()
+    {
+        QTemporaryDir place;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
+            db.setDatabaseName(QDir(place.path()).filePath("dv5.db"));
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery().exec("CREATE TABLE configs (key TEXT PRIMARY KEY, val BLOB)"));
+            QVERIFY(QSqlQuery().exec("INSERT INTO configs (key, val) VALUES ('ver', '2')"));
+        }
+        Store::Schema::SessionCaptions();
+        QVERIFY(CaptionChoice::Save(Lid, Cid, {false, "en", false}));
+        const CaptionChoice read = CaptionChoice::Load(Lid, Cid);
+        QVERIFY(read.stored && !read.shown);
+        QCOMPARE(read.language, QString("en"));
+        QSqlQuery q;
+        QVERIFY(q.exec("SELECT COUNT(*) FROM sqlite_master WHERE name = 'caption_choices'") && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
         Test::EndProgram();
     }
 
