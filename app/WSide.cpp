@@ -1,6 +1,7 @@
 #include "app/WSide.h"
 
 #include "app/Win.h"
+#include "captions/STranscript.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
 #include "downloads/SDownloads.h"
@@ -54,6 +55,25 @@ void WSide::Init()
         contents->show();
     });
     win->NotesWire(notes);
+
+    transcript = new STranscript;
+    box->addWidget(transcript);
+    transcriptButton = new BButton(QStringLiteral("transcript"), tr("Transcript"), 18, 30);
+    contents->titleRow->addWidget(transcriptButton);
+    connect(transcriptButton, &QPushButton::clicked, this, &WSide::Transcript);
+    connect(transcript->back, &QPushButton::clicked, this, [this] {
+        transcript->hide();
+        contents->show();
+    });
+    win->TranscriptWire(transcript);
+}
+
+void WSide::Transcript()
+{
+    contents->hide();
+    notes->hide();
+    win->TranscriptChanged();
+    transcript->show();
 }
 
 void WSide::Notes()
@@ -66,7 +86,8 @@ void WSide::Notes()
 void WSide::Home()
 {
     for (QWidget *pane : {static_cast<QWidget *>(contents), static_cast<QWidget *>(settings),
-                          static_cast<QWidget *>(downloads), static_cast<QWidget *>(notes)})
+                          static_cast<QWidget *>(downloads), static_cast<QWidget *>(notes),
+                          static_cast<QWidget *>(transcript)})
         if (pane)
             pane->hide();
     courses->hide();
@@ -95,6 +116,7 @@ void WSide::Course(const QDir &storage, const QJsonObject &document, const QJson
     settings->hide();
     downloads->hide(); // a course opens from the list, but never leave two panes on screen
     notes->hide();
+    transcript->hide();
     contents->Course(storage, document, items, learner);
 }
 

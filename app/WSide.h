@@ -12,6 +12,7 @@ class SSettings;
 class Win;
 class BButton;
 class WNotes;
+class STranscript;
 
 // The side bar: the course list, downloads, settings, course contents and notes panes stacked
 // in one column, one of them shown at a time.
@@ -45,6 +46,10 @@ public:
 
     // The open course's notes, in place of its contents until the back button.
     void Notes();
+    // The transcript of the lesson in use, in place of the contents until the back button.
+    void Transcript();
+    STranscript *TranscriptPane() const { return transcript; }
+    BButton *TranscriptButton() const { return transcriptButton; }
 
 private:
     Win *win;
@@ -55,4 +60,6 @@ private:
     SDownloads *downloads = nullptr;
     WNotes *notes = nullptr;
     BButton *notesButton = nullptr; // in the contents pane's header
+    STranscript *transcript = nullptr;
+    BButton *transcriptButton = nullptr; // in the contents pane's header
 };

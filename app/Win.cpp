@@ -3,6 +3,7 @@
 #include "app/WSide.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
+#include "captions/CaptionSession.h"
 #include "library/CoursePackage.h"
 #include "overlays/MError.h"
 #include "platform/PreventSleep.h"
@@ -72,8 +73,11 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
         main->Paint(frame);
         // The surface draws a picture a while after it is handed over: the next ones go sooner.
         // The last pictures reach the view after the engine is gone (see ~Win).
-        if (decoder)
+        if (decoder) {
             decoder->Lead(main->Lag());
+            // The caption of the picture's moment shows with it.
+            captions->Tick(decoder->Clock());
+        }
     });
     connect(decoder, &Decoder::Loading, main, &WMain::Loading);
     connect(decoder, &Decoder::Silent, main, &WMain::Silent);
@@ -96,6 +100,7 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 
     decoder->Resize(DrawingSize());
     main->installEventFilter(this);
+    CaptionsWire();
 
     WHead *head = main->head;
     connect(head->pin, &QPushButton::clicked, this, &Win::TogglePin);
@@ -274,6 +279,9 @@ bool Win::KeyPress(QKeyEvent *key)
     case Qt::Key_Question:
         Shortcuts();
         return true;
+    case Qt::Key_C:
+        captions->Toggle();
+        return true;
     default:
         // "؟" on a Persian keyboard.
         if (key->text() == QStringLiteral("\u061F")) {
@@ -293,6 +301,7 @@ void Win::Shortcuts()
         {QStringLiteral("[ ]"), tr("Slower or faster")},
         {QStringLiteral("L"), tr("Repeat a passage: its start, its end, stop")},
         {QStringLiteral("N"), tr("Add a note at this moment")},
+        {QStringLiteral("C"), tr("Captions on or off")},
         {tr("Enter"), tr("Full screen")},
         {tr("Escape"), tr("Leave full screen, stop repeating, close a dialog")},
         {QStringLiteral("Tab"), tr("The next control; Shift+Tab the one before")},

@@ -28,6 +28,8 @@ class WMedia;
 class WSide;
 class WNoteEdit;
 class WNotes;
+class CaptionSession;
+class STranscript;
 
 // The main window: a frameless frame holding the player view and the side bar. It owns the
 // database set-up and the playback engine, and turns window, key and mouse events into
@@ -42,6 +44,7 @@ class WNotes;
 //   WinExam.cpp     an exam's clearance and its outcome
 //   WinLibrary.cpp  adding course folders and package files
 //   WinNotes.cpp    notes: the editor, the pane, marks on the seek bar, the export
+//   WinCaptions.cpp captions: the session, its button and menu, the transcript, Load Captions
 class Win : public QFrame, public CourseHost, public ExamHost
 {
     Q_OBJECT
@@ -76,6 +79,10 @@ public:
     void Start(WContent *item) override;
     void Remove(WMedia *media) override;
     void Download(const WMedia *media, int variant) override;
+    // Asks for a caption file, then copies it into the course folder for the lesson
+    // (WinCaptions.cpp); the language is the one the file's name carries ("x.fa.srt"), if any.
+    void LoadCaptions(WMedia *media) override;
+    void LoadCaptions(WMedia *media, const QString &file);
 
     // Adds the course package in `folder` to the library, asking before it replaces a course
     // already there; a bad package is explained and adds nothing.
@@ -131,6 +138,16 @@ public:
     WNoteEdit *NoteEditor() const;
     const QByteArray &CourseLid() const override { return lid; }
     const QByteArray &CourseCid() const override { return cid; }
+
+    // Captions of the lesson in use (WinCaptions.cpp): the session is made with the player
+    // view and told of every start and stop.
+    void CaptionsWire();
+    void TranscriptWire(STranscript *pane);
+    // Rebuilds the transcript pane from the lesson's cues and notes.
+    void TranscriptChanged();
+    // Plays the lesson in use from `seconds` (a cue of the transcript).
+    void PlayFrom(double seconds);
+    CaptionSession *Captions() const { return captions; }
 
     WMain *Main() const { return main; }
     WSide *Side() const { return side; }
@@ -196,6 +213,7 @@ private:
     WSide *side = nullptr;
     QSizeGrip *grip = nullptr;
     Decoder *decoder = nullptr;
+    CaptionSession *captions = nullptr;
     QNetworkAccessManager *network;
     QSqlError dbError;
     bool created = false; // this start laid down a new database

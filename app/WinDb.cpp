@@ -25,6 +25,7 @@ bool Win::InitDb()
         Store::Schema::Extras(true); // another layout: its file stays unchanged, and no import
         Store::Schema::SessionProgress();
         Store::Schema::SessionNotes();
+        Store::Schema::SessionCaptions();
         return true;
     }
     Store::Schema::Import(dir);

@@ -177,6 +177,7 @@ void Win::NotesChanged()
     if (auto *media = qobject_cast<WMedia *>(current); media && reportsOpen)
         main->foot->seek->NoteMarks(Marks(lid, cid, media->id));
     side->NotesPane()->Show(Notes::Grouped(Notes::Course(lid, cid), Order(side->Contents())));
+    TranscriptChanged();
 }
 
 void Win::ExportNotes()

@@ -4,6 +4,7 @@
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
+#include "captions/CaptionSession.h"
 #include "course/WText.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
@@ -108,6 +109,7 @@ void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid)
     }
     lid = courseLid;
     cid = courseCid;
+    captions->Course(lid, cid);
     storedData = row->data;
     storedInfo = row->info;
     storage = QDir(row->path);
@@ -268,6 +270,7 @@ void Win::Stop(bool final)
     main->foot->Play(playing);
     PreventSleep(playing);
     main->Stop();
+    captions->Stopped();
 
     bool ended = false;
     if (current) {
@@ -496,6 +499,8 @@ void Win::Started(WMedia *media, int width, int height)
     if (current && media == current)
         reportsOpen = true;
     main->Started(media, width, height);
+    if (current && media == current)
+        captions->Started(media);
     NoteStarted(media);
 }
 

@@ -27,6 +27,9 @@ public:
     virtual void Start(WContent *item) = 0;
     virtual void Remove(WMedia *media) = 0;
     virtual void Download(const WMedia *media, int variant) = 0;
+    // "Load Captions...": the learner picks a caption file for the lesson. A host without
+    // captions offers nothing.
+    virtual void LoadCaptions(WMedia *media) { (void)media; }
 
 protected:
     ~CourseHost() = default;

@@ -109,5 +109,11 @@ void WMedia::Menu(const QPoint &globalPosition)
         });
         menu.addAction(remove);
     }
+    auto *captions = new WAction(tr("Load Captions..."), &menu);
+    connect(captions, &QAction::triggered, this, [this] {
+        if (CourseHost *host = HostOf(this))
+            host->LoadCaptions(this);
+    });
+    menu.addAction(captions);
     menu.exec(globalPosition);
 }

@@ -19,7 +19,7 @@ public:
     // row ignores them.
     bool event(QEvent *event) override;
     // "Add to Download List" while the chosen file is short of its size, "Delete File" while
-    // it exists.
+    // it exists, and "Load Captions...".
     void Menu(const QPoint &globalPosition);
 
     // 1 for the low-complexity file (chosen with "vlow" when the item has one), else 0.

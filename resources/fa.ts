@@ -68,6 +68,14 @@
         <translation>متوجه شدم</translation>
     </message>
     <message>
+        <source>Load Captions</source>
+        <translation>افزودن زیرنویس</translation>
+    </message>
+    <message>
+        <source>Captions (*.vtt *.srt)</source>
+        <translation>زیرنویس (*.vtt *.srt)</translation>
+    </message>
+    <message>
         <source>Space</source>
         <translation>فاصله</translation>
     </message>
@@ -126,6 +134,10 @@
     <message>
         <source>Keyboard Shortcuts</source>
         <translation>میانبرهای صفحه‌کلید</translation>
+    </message>
+    <message>
+        <source>Captions on or off</source>
+        <translation>نمایش یا پنهان کردن زیرنویس</translation>
     </message>
 </context>
 <context>
@@ -269,6 +281,10 @@
         <source>Delete File</source>
         <translation>حذف فایل</translation>
     </message>
+    <message>
+        <source>Load Captions...</source>
+        <translation>افزودن زیرنویس...</translation>
+    </message>
 </context>
 <context>
     <name>Instance</name>
@@ -340,6 +356,10 @@
     <message>
         <source>Stop Repeating</source>
         <translation>توقف تکرار</translation>
+    </message>
+    <message>
+        <source>Captions (C)</source>
+        <translation>زیرنویس (C)</translation>
     </message>
     <message>
         <source>Seek</source>
@@ -737,6 +757,10 @@
         <source>Notes</source>
         <translation>یادداشت‌ها</translation>
     </message>
+    <message>
+        <source>Transcript</source>
+        <translation>متن درس</translation>
+    </message>
 </context>
 <context>
     <name>WSlider</name>
@@ -811,6 +835,94 @@
     <message>
         <source>Removed items</source>
         <translation>موارد حذف‌شده</translation>
+    </message>
+</context>
+<context>
+    <name>CaptionSession</name>
+    <message>
+        <source>Captions</source>
+        <translation>زیرنویس</translation>
+    </message>
+    <message>
+        <source>%1 (in the video)</source>
+        <translation>%1 (درون ویدیو)</translation>
+    </message>
+    <message>
+        <source>Captions Off</source>
+        <translation>بدون زیرنویس</translation>
+    </message>
+    <message>
+        <source>No Captions</source>
+        <translation>این درس زیرنویس ندارد</translation>
+    </message>
+    <message>
+        <source>Small Captions</source>
+        <translation>زیرنویس کوچک</translation>
+    </message>
+    <message>
+        <source>Medium Captions</source>
+        <translation>زیرنویس متوسط</translation>
+    </message>
+    <message>
+        <source>Large Captions</source>
+        <translation>زیرنویس بزرگ</translation>
+    </message>
+</context>
+<context>
+    <name>MCaption</name>
+    <message>
+        <source>Captions Missing.</source>
+        <translation>فایل زیرنویس پیدا نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Outside.</source>
+        <translation>فایل زیرنویس بیرون از پوشهٔ دوره است و خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Too Large.</source>
+        <translation>فایل زیرنویس بزرگ‌تر از ۱۰ مگابایت است و خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Empty.</source>
+        <translation>فایل زیرنویس متنی ندارد.</translation>
+    </message>
+    <message>
+        <source>Captions Unreadable.</source>
+        <translation>فایل زیرنویس خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Loaded.</source>
+        <translation>زیرنویس به درس افزوده شد.</translation>
+    </message>
+    <message>
+        <source>Captions Not Saved.</source>
+        <translation>فایل زیرنویس در پوشهٔ دوره ذخیره نشد.</translation>
+    </message>
+    <message>
+        <source>No Captions for This Lesson.</source>
+        <translation>این درس زیرنویس ندارد.</translation>
+    </message>
+</context>
+<context>
+    <name>STranscript</name>
+    <message>
+        <source>Transcript</source>
+        <translation>متن درس</translation>
+    </message>
+    <message>
+        <source>Back to Contents</source>
+        <translation>بازگشت به فهرست دوره</translation>
+    </message>
+    <message>
+        <source>No Transcript.</source>
+        <translation>این درس زیرنویسی ندارد که متن آن اینجا بیاید.</translation>
+    </message>
+</context>
+<context>
+    <name>WCueRow</name>
+    <message>
+        <source>Bookmark</source>
+        <translation>نشانک</translation>
     </message>
 </context>
 <context>

@@ -69,6 +69,11 @@ Configs::Configs()
             amono = ToInt(val);
         } else if (key == QLatin1String("npause")) {
             notePause = ToInt(val) != 0;
+        } else if (key == QLatin1String("csize")) {
+            captionSize = qBound(0, ToInt(val), 2);
+        } else if (key == QLatin1String("ccharset")) {
+            QMutexLocker lock(&strings);
+            ccharset = val.toString();
         }
     }
 }
@@ -101,6 +106,18 @@ void Configs::NotePause(bool value)
 {
     notePause = value;
     Update(QStringLiteral("npause"), value);
+}
+
+void Configs::CaptionSize(int value)
+{
+    captionSize = qBound(0, value, 2);
+    Update(QStringLiteral("csize"), captionSize.load());
+}
+
+QString Configs::CaptionCharset() const
+{
+    QMutexLocker lock(&strings);
+    return ccharset;
 }
 
 void Configs::Pause(bool value)

@@ -30,10 +30,14 @@ public:
     std::atomic<int> arate{0};
     std::atomic<int> amono{0};
     std::atomic<bool> notePause{true}; // playback pauses while a note is typed
+    std::atomic<int> captionSize{1};   // 0 small, 1 medium, 2 large
 
     QString VApi() const;
     QString ADevice() const;
     QString ASample() const;
+    // The encoding of caption files: "Auto" finds UTF-8 and takes anything else for
+    // Windows-1256; otherwise an encoding name iconv knows.
+    QString CaptionCharset() const;
 
     void Cont(bool value);
     void Pause(bool value);
@@ -51,6 +55,7 @@ public:
     void ARate(int value);
     void AMono(int value);
     void NotePause(bool value);
+    void CaptionSize(int value);
 
     // The first entry of the settings' device list, which stands for the system's default device.
     static QString DefaultDevice() { return QStringLiteral("Default Output Device"); }
@@ -69,6 +74,7 @@ private:
     QString vapi = QStringLiteral("Auto");
     QString adevice = DefaultDevice();
     QString asample = QStringLiteral("Auto");
+    QString ccharset = QStringLiteral("Auto");
 
     QSqlQuery query;
 };

@@ -145,6 +145,27 @@ bool NotesTable(QString *error)
     return false;
 }
 
+namespace {
+const char *const CaptionColumns = "lid BLOB, cid BLOB, shown INTEGER, language TEXT, PRIMARY KEY (lid, cid)";
+bool CaptionsThere()
+{
+    return QSqlQuery().exec(QStringLiteral("SELECT lid, cid, shown, language FROM caption_choices LIMIT 0"));
+}
+}
+
+// One already in sight (a session table of another version's library) is used as it is.
+bool CaptionsTable()
+{
+    return CaptionsThere() ||
+           QSqlQuery().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS caption_choices (%1)").arg(QLatin1String(CaptionColumns)));
+}
+
+void SessionCaptions()
+{
+    if (!CaptionsThere())
+        QSqlQuery().exec(QStringLiteral("CREATE TEMP TABLE caption_choices (%1)").arg(QLatin1String(CaptionColumns)));
+}
+
 void SessionProgress()
 {
     if (QSqlQuery().exec(QStringLiteral("SELECT lid, cid, done, total FROM progress LIMIT 0")))

@@ -26,9 +26,13 @@ void Extras(bool temporary, const QSqlDatabase &db = QSqlDatabase());
 void ProgressTable();
 // The learner's notes ("notes"), made when first written; false with the reason if not.
 bool NotesTable(QString *error);
-// Another version's library: progress figures and notes for this session only.
+// The learner's caption choice per course ("caption_choices"), made when first written;
+// false if it could not be.
+bool CaptionsTable();
+// Another version's library: progress figures, notes and caption choices for this session only.
 void SessionProgress();
 void SessionNotes();
+void SessionCaptions();
 // Whether `table` lives for this session only.
 bool SessionOnly(const QString &table);
 }

@@ -22,7 +22,8 @@ def keys(path):
 
 with tempfile.TemporaryDirectory() as tmp:
     out = os.path.join(tmp, "used.ts")
-    folders = ["app", "course", "player", "view", "exam", "downloads", "settings", "overlays", "library", "notes"]
+    folders = ["app", "course", "player", "view", "exam", "downloads", "settings", "overlays", "library", "notes",
+               "captions", "server", "ui", "store"]
     subprocess.run([lupdate, "-silent", *[os.path.join(root, f) for f in folders], "-ts", out],
                    check=True, stderr=subprocess.DEVNULL)
     used = keys(out)

@@ -6,6 +6,7 @@
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
+#include "captions/STranscript.h"
 #include "course/WText.h"
 #include "downloads/SDownloads.h"
 #include "notes/WNotes.h"
@@ -95,15 +96,16 @@ class TstSide : public QObject
 
     QList<QWidget *> Panes() const
     {
-        return {Side()->Courses(), Side()->Downloads(), Side()->Settings(), Side()->Contents(), Side()->NotesPane()};
+        return {Side()->Courses(),  Side()->Downloads(), Side()->Settings(),
+                Side()->Contents(), Side()->NotesPane(), Side()->TranscriptPane()};
     }
     // Which panes are on screen, as the letters L(ist), D(ownloads), S(ettings), C(ontents),
-    // N(otes).
+    // N(otes), T(ranscript).
     QString Shown() const
     {
         QString shown;
-        const QString letters = "LDSCN";
-        for (int i = 0; i < 5; ++i)
+        const QString letters = "LDSCNT";
+        for (int i = 0; i < letters.size(); ++i)
             if (Panes()[i]->isVisible())
                 shown += letters[i];
         return shown;
@@ -166,8 +168,8 @@ private slots:
     {
         auto *layout = qobject_cast<QVBoxLayout *>(Side()->layout());
         QVERIFY(layout);
-        QCOMPARE(layout->count(), 5);
-        for (int i = 0; i < 5; ++i)
+        QCOMPARE(layout->count(), 6);
+        for (int i = 0; i < 6; ++i)
             QCOMPARE(layout->itemAt(i)->widget(), Panes()[i]);
         QVERIFY(CONFS); // the settings pane made the settings store
         QCOMPARE(Side()->objectName(), QString("side"));
@@ -208,6 +210,14 @@ private slots:
         QTest::mouseClick(Side()->NotesButton(), Qt::LeftButton);
         QCOMPARE(Shown(), QString("N"));
         QTest::mouseClick(Side()->NotesPane()->back, Qt::LeftButton);
+        QCOMPARE(Shown(), QString("C"));
+        // So does the transcript of the lesson in use.
+        QTest::mouseClick(Side()->TranscriptButton(), Qt::LeftButton);
+        QCOMPARE(Shown(), QString("T"));
+        QTest::mouseClick(Side()->TranscriptPane()->back, Qt::LeftButton);
+        QCOMPARE(Shown(), QString("C"));
+        QTest::mouseClick(Side()->TranscriptButton(), Qt::LeftButton);
+        Side()->Course(Storage(), {{"name", "Other"}}, QJsonArray{Item(1, "txt", "t")}, {});
         QCOMPARE(Shown(), QString("C"));
         QTest::mouseClick(Side()->NotesButton(), Qt::LeftButton);
         Side()->Home();
@@ -418,6 +428,7 @@ private slots:
             expected << T("WMedia", "Add to Download List");
         if (entries.contains('D'))
             expected << T("WMedia", "Delete File");
+        expected << T("WMedia", "Load Captions...");
         QCOMPARE(MediaMenu(media), expected);
     }
 
@@ -429,7 +440,7 @@ private slots:
         QTest::mousePress(name, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([this] { return probe.seen; }, 5000));
         QTest::mouseRelease(name, Qt::LeftButton);
-        QCOMPARE(probe.entries, QStringList{T("WMedia", "Add to Download List")});
+        QCOMPARE(probe.entries, (QStringList{T("WMedia", "Add to Download List"), T("WMedia", "Load Captions...")}));
     }
 
     void deleteFileAsks()

@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "captions/MCaption.h"
 #include "course/ISection.h"
 #include "course/WMedia.h"
 #include "exam/MExam.h"
@@ -175,8 +176,9 @@ private slots:
                 order.append(widget);
         auto *notice = main->findChild<QLabel *>(QStringLiteral("Notice"));
         QVERIFY(notice);
-        const QList<QWidget *> want{Surface(), main->image, main->load, static_cast<QWidget *>(main->exam), main->text, main->side,
-                                    notice, main->error,  main->foot, main->StartScreen(), main->head};
+        const QList<QWidget *> want{Surface(),  main->image, main->caption, main->caption->NoticeLabel(),
+                                    main->load, static_cast<QWidget *>(main->exam), main->text, main->side,
+                                    notice,     main->error, main->foot, main->StartScreen(), main->head};
         QCOMPARE(order, want);
     }
 

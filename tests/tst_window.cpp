@@ -216,7 +216,8 @@ private slots:
         QTRY_VERIFY((sheet = win->findChild<WDialog *>()) && sheet->isVisible());
         const QString shown = sheet->Label()->text();
         QVERIFY(shown.contains(QCoreApplication::translate("Win", "Keyboard Shortcuts")));
-        for (const char *what : {"Play or pause", "Ten seconds back or ahead", "Add a note at this moment", "This list"})
+        for (const char *what : {"Play or pause", "Ten seconds back or ahead", "Add a note at this moment",
+                                 "Captions on or off", "This list"})
             QVERIFY2(shown.contains(QCoreApplication::translate("Win", what)), what);
         QPointer<WDialog> open = sheet;
         QTest::keyClick(sheet, Qt::Key_Escape);

@@ -72,6 +72,9 @@ ICONS = [
     ("repeat", "repeat", LIGHT),
     ("repeat_a", "ray-start", ACCENT),
     ("repeat_on", "repeat", ACCENT),
+    ("captions", "closed-caption-outline", LIGHT),
+    ("captions_on", "closed-caption", ACCENT),
+    ("transcript", "text-box-outline", LIGHT),
 ]
 
 # QTimeEdit spin arrows: small grey triangles. The viewBox crops the 24x24

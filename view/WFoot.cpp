@@ -71,6 +71,8 @@ WFoot::WFoot(QWidget *parent) : QFrame(parent)
     buttons->addWidget(repeat);
     Passage(-1, -1);
     buttons->addStretch();
+    captions = new BButton(QStringLiteral("captions"), tr("Captions (C)"), 22, 42, 0, 14);
+    buttons->addWidget(captions);
     note = new BButton(QStringLiteral("note"), tr("Add Note"), 22, 42, 0, 14);
     buttons->addWidget(note);
     buttons->addWidget(rate);

@@ -36,6 +36,7 @@ public:
     BButton *side;
     BButton *play;
     BButton *note; // adds a note at the current moment
+    BButton *captions; // the captions menu: off, languages, sizes
     BButton *repeat; // a passage: start, end, clear
     WSlider *seek;
     WRate *rate;

@@ -1,5 +1,6 @@
 #include "view/WMain.h"
 
+#include "captions/MCaption.h"
 #include "course/WMedia.h"
 #include "exam/MExam.h"
 #include "overlays/MError.h"
@@ -35,6 +36,7 @@ WMain::WMain()
 void WMain::Init()
 {
     image = new MImage(this);
+    caption = new MCaption(this);
     load = new MLoad(this);
     exam = new MExam(this);
     text = new MText(this);
@@ -152,6 +154,7 @@ void WMain::HideAll()
     image->hide();
     foot->hide();
     side->hide();
+    caption->hide();
     if (video)
         video->Show(0, 0);
 }
@@ -214,6 +217,7 @@ void WMain::Controls(bool active)
         return;
     }
     foot->setVisible(active && controls);
+    PlaceCaption();
     if (head->isHidden() != active)
         return;
     head->setVisible(active);
@@ -248,6 +252,7 @@ void WMain::resizeEvent(QResizeEvent *)
     head->setFixedWidth(w);
     if (!initialised)
         return;
+    picture = QRect(0, 0, w, h);
     if (video && w > 0 && h > 0) {
         // An item without a known picture size (audio) leaves the surface the whole area.
         const int pw = pictureWidth > 0 && pictureHeight > 0 ? pictureWidth : w;
@@ -258,6 +263,8 @@ void WMain::resizeEvent(QResizeEvent *)
             video->Size(QPoint((w - fw) / 2, 0), QSize(fw, h));
         else
             video->Size(QPoint(0, (h - fh) / 2), QSize(w, fh));
+        if (image->isHidden()) // an audio lesson's picture fills the view
+            picture = h < fh ? QRect((w - fw) / 2, 0, fw, h) : QRect(0, (h - fh) / 2, w, fh);
     }
     for (QWidget *layer : {static_cast<QWidget *>(load), static_cast<QWidget *>(image), static_cast<QWidget *>(error)})
         if (layer)
@@ -274,4 +281,12 @@ void WMain::resizeEvent(QResizeEvent *)
     side->move(w - 48, h - 48);
     foot->move(0, h - foot->height());
     foot->setFixedWidth(w);
+    caption->setGeometry(0, 0, w, h);
+    PlaceCaption();
+}
+
+void WMain::PlaceCaption()
+{
+    if (caption)
+        caption->Place(picture, foot->isVisible() ? foot->y() : height());
 }

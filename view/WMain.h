@@ -1,5 +1,6 @@
 #pragma once
 #include <QIcon>
+#include <QRect>
 #include <QWidget>
 
 class BButton;
@@ -11,6 +12,7 @@ class MVideo;
 class QDir;
 class QLabel;
 class QTimer;
+class MCaption;
 class MExam;
 class WExam;
 class WMedia;
@@ -66,12 +68,15 @@ public:
     MText *text = nullptr;
     MError *error = nullptr;
     MExam *exam = nullptr;
+    MCaption *caption = nullptr; // over the picture, below the overlays and the bars
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void SideIcon();
+    // The captions keep to the picture, above the control bar while it shows.
+    void PlaceCaption();
 
     bool initialised = false;
     bool vertical = false;
@@ -81,6 +86,7 @@ private:
     bool hardware = false; // vhwd when the surface was made
     int pictureWidth = 1280;
     int pictureHeight = 720;
+    QRect picture; // where the surface shows the picture (the whole view for audio)
     int quality = 0;       // vquality when the surface was made
     int idle = 0;          // idle ticks since the last activity
     QString defaultImage;  // the course picture
