@@ -3,10 +3,12 @@
 #include "player/ErrorCodes.h"
 
 #include <BuildConfig.h>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -81,11 +83,38 @@ QPushButton *Button(const QString &caption, QWidget *parent, QHBoxLayout *box)
 
 } // namespace
 
+namespace {
+// The overlay as a screen reader meets it: an alert that says its message, so that it is read
+// out when it appears.
+class AlertAccessible : public QAccessibleWidget
+{
+public:
+    explicit AlertAccessible(MError *overlay) : QAccessibleWidget(overlay, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return QTextDocumentFragment::fromHtml(static_cast<MError *>(widget())->MessageLabel()->text()).toPlainText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *AlertFactory(const QString &className, QObject *object)
+{
+    return className == QLatin1String("MError") ? new AlertAccessible(static_cast<MError *>(object)) : nullptr;
+}
+}
+
 MError::MError(QWidget *parent)
     : QFrame(parent),
       errorIcon(QIcon(QStringLiteral(":/img/error.svg")).pixmap(80, 80)),
       noticeIcon(QIcon(QStringLiteral(":/img/errory.svg")).pixmap(80, 80))
 {
+    static const bool spoken = [] {
+        QAccessible::installFactory(AlertFactory);
+        return true;
+    }();
+    Q_UNUSED(spoken)
     QVBoxLayout *box = CentredPanel(this);
     QWidget *panel = box->parentWidget();
 
@@ -170,6 +199,7 @@ void MError::Show(int code, int sub, const QString &text)
     exam->setVisible(actions & Exam);
     support->setVisible(actions & Support);
     show();
+    Announce();
     if (row && row->caption) {
         link->setText(tr(row->caption));
         link->show();
@@ -191,6 +221,16 @@ void MError::ShowUp(const QString &text)
     link->show();
     anchor = QString::fromLatin1(UpdateAnchor).arg(2);
     show();
+    Announce();
+}
+
+void MError::Announce()
+{
+    // A new message on an overlay already up is read out too.
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void MError::Link()

@@ -36,6 +36,9 @@ public slots:
     void Link();
 
 private:
+    // Tells a screen reader of the message just shown.
+    void Announce();
+
     QPixmap errorIcon;
     QPixmap noticeIcon;
     QLabel *icon;

@@ -41,6 +41,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <memory>
@@ -518,6 +519,13 @@ private slots:
         win->Start(Item(4));
         QVERIFY(win->Main()->error->isVisible());
         Shoot(QStringLiteral("error"), 5);
+        // A screen reader meets the overlay as an alert that says its message.
+        const QString message = QTextDocumentFragment::fromHtml(win->Main()->error->MessageLabel()->text()).toPlainText();
+        bool alert = false;
+        for (const QJsonObject &entry : heard)
+            alert = alert || (entry.value(QStringLiteral("role")).toString() == QStringLiteral("alert") &&
+                              entry.value(QStringLiteral("name")).toString() == message);
+        QVERIFY2(alert, qPrintable(message));
     }
 
     // A build the server no longer supports: the start screen gives way to the message and
