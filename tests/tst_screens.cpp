@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -157,6 +158,13 @@ class TstScreens : public QObject
         QList<QJsonObject> &found = heard;
         found.clear();
         const bool bars = win->Main()->foot->isVisible();
+        // Reading the screen is activity, as a learner moving through it is: the bars stay up
+        // however long the reading takes.
+        QTimer active;
+        if (bars) {
+            connect(&active, &QTimer::timeout, win, [this] { win->Main()->Controls(true); });
+            active.start(200);
+        }
         QProcess walk;
         walk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The program joins the accessibility bus a moment after it starts.
@@ -169,8 +177,8 @@ class TstScreens : public QObject
                 break;
             QTest::qWait(500);
         }
-        // Reading the screen is activity, as a learner moving through it is: the bars stay up.
         if (bars) {
+            active.stop();
             win->Main()->Controls(true);
             QTest::qWait(400);
         }
