@@ -28,6 +28,7 @@ class WMedia;
 class WSide;
 class WNoteEdit;
 class WNotes;
+class CaptionIndex;
 class CaptionSession;
 class STranscript;
 
@@ -132,7 +133,8 @@ public:
     void NotesChanged();
     void NotesWire(WNotes *pane);
     // Asks where, then saves the open course's notes; ExportNotes(path) tells the learner
-    // when the file could not be written.
+    // when the file could not be written. With the caption lines asked for in the settings,
+    // a course whose captions are still being read is written once they are.
     void ExportNotes();
     bool ExportNotes(const QString &path);
     WNoteEdit *NoteEditor() const;
@@ -148,6 +150,12 @@ public:
     // Plays the lesson in use from `seconds` (a cue of the transcript).
     void PlayFrom(double seconds);
     CaptionSession *Captions() const { return captions; }
+    // The caption text of the open course's lessons, for the contents search and the export.
+    CaptionIndex *CaptionText() const { return captionIndex; }
+    QVector<CaptionHit> FindCaptions(const QString &query, int limit, int *total) override;
+    // A caption line found by the search: its lesson starts (unless it is in use) and plays
+    // from the cue.
+    void StartAt(WMedia *media, double seconds) override;
 
     WMain *Main() const { return main; }
     WSide *Side() const { return side; }
@@ -196,6 +204,12 @@ private:
     void EngineError(quint64 of, int code, int sub, const QString &text);
     // After the decoder started `media`: its note marks, and the jump a note asked for.
     void NoteStarted(WMedia *media);
+    // The open course's lessons to the caption index (WinCaptions.cpp).
+    void IndexCaptions();
+    // After the decoder started `media`: the jump to the cue a search result asked for.
+    void CueStarted(WMedia *media);
+    // The jump to a cue's start, from the transcript and from the search.
+    void JumpToCue(double seconds);
     // False, after telling the learner, where a note would last for this session only.
     bool NotesKept();
     // `save` keeps the text, or gives the reason it could not (the editor then stays open).
@@ -214,6 +228,7 @@ private:
     QSizeGrip *grip = nullptr;
     Decoder *decoder = nullptr;
     CaptionSession *captions = nullptr;
+    CaptionIndex *captionIndex = nullptr;
     QNetworkAccessManager *network;
     QSqlError dbError;
     bool created = false; // this start laid down a new database
@@ -259,4 +274,11 @@ private:
     QPointer<WNoteEdit> noteEdit;
     QPointer<WMedia> noteItem; // started from a note, to jump to noteAt once it plays
     int noteAt = -1;
+    // Where the notes export is written once the caption index has read the course.
+    QString exportWaiting;
+
+    // --- captions
+    QPointer<WMedia> cueItem; // started from a caption search result, to jump to cueAt once it plays
+    double cueAt = -1;
+    QPointer<WMedia> captionsLoaded; // the lesson a file of "Load Captions" is copied for
 };

@@ -2,9 +2,11 @@
 #include "app/WSide.h"
 #include "app/Win.h"
 #include "captions/CaptionFiles.h"
+#include "captions/CaptionIndex.h"
 #include "captions/CaptionSession.h"
 #include "captions/MCaption.h"
 #include "captions/STranscript.h"
+#include "course/SCourse.h"
 #include "course/WMedia.h"
 #include "notes/Notes.h"
 #include "platform/PreventSleep.h"
@@ -15,6 +17,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -45,6 +48,94 @@ void Win::CaptionsWire()
             TranscriptChanged();
     });
     connect(captions, &CaptionSession::Current, side->TranscriptPane(), &STranscript::Current);
+
+    captionIndex = new CaptionIndex;
+    captionIndex->setParent(this);
+    // A file the learner loaded for a lesson is searched at once, whatever the watcher says.
+    connect(captions, &CaptionSession::Added, this, [this](int result) {
+        if (result == CaptionFiles::Done && captionsLoaded)
+            captionIndex->Refresh(captionsLoaded->id);
+        captionsLoaded = nullptr;
+    });
+    // A search typed before the lessons were read, or before a lesson's captions changed,
+    // sees them now.
+    const auto again = [this] {
+        SCourse *contents = side->Contents();
+        if (courseOpen && !contents->searchRow->isHidden() && !contents->edit->text().isEmpty())
+            contents->Search(contents->edit->text().toLower());
+    };
+    connect(captionIndex, &CaptionIndex::Built, this, again);
+    connect(captionIndex, &CaptionIndex::Updated, this, again);
+    connect(captionIndex, &CaptionIndex::Built, this, [this] {
+        if (courseOpen && !exportWaiting.isEmpty()) {
+            const QString path = exportWaiting;
+            exportWaiting.clear();
+            ExportNotes(path);
+        }
+    });
+}
+
+void Win::IndexCaptions()
+{
+    QVector<CaptionIndex::Lesson> lessons;
+    for (WContent *row : side->Contents()->Contents()) {
+        auto *media = qobject_cast<WMedia *>(row);
+        if (!media)
+            continue;
+        // The streams inside a media file only once it is whole, as the session reads them.
+        const int variant = media->Variant();
+        const QFileInfo file(media->File(variant));
+        const bool whole = file.isFile() && (media->size[variant] <= 0 || file.size() >= media->size[variant]);
+        lessons.append({media->id, media->Hex(), whole ? file.absoluteFilePath() : QString()});
+    }
+    captionIndex->Course(storage, lessons, CONFS ? CONFS->CaptionCharset() : QString());
+}
+
+QVector<CaptionHit> Win::FindCaptions(const QString &query, int limit, int *total)
+{
+    if (!courseOpen) {
+        *total = 0;
+        return {};
+    }
+    return captionIndex->Find(query, limit, total);
+}
+
+void Win::StartAt(WMedia *media, double seconds)
+{
+    if (!courseOpen || !media)
+        return;
+    main->Controls(true);
+    if (media == current && reportsOpen) {
+        JumpToCue(seconds);
+        if (!playing) {
+            playing = decoder->Play(1);
+            main->foot->Play(playing);
+            PreventSleep(playing);
+        }
+        return;
+    }
+    if (media != current)
+        Start(media);
+    // Once it plays (or, still starting, when it does) the jump follows.
+    if (media == current) {
+        cueItem = media;
+        cueAt = seconds;
+    }
+}
+
+void Win::CueStarted(WMedia *media)
+{
+    if (media && media == current && cueItem == media && cueAt >= 0)
+        JumpToCue(cueAt);
+    cueItem = nullptr;
+    cueAt = -1;
+}
+
+void Win::JumpToCue(double seconds)
+{
+    // The jump goes by whole seconds: the second the cue starts in. With an exact jump in
+    // the engine, this is the one place to use it.
+    decoder->Jump(int(std::floor(seconds)), Decoder::JTO);
 }
 
 void Win::TranscriptWire(STranscript *pane)
@@ -71,8 +162,7 @@ void Win::PlayFrom(double seconds)
     if (!courseOpen || !media || media != captions->Media() || !reportsOpen)
         return;
     main->Controls(true);
-    // The jump goes by whole seconds: the second the cue starts in.
-    decoder->Jump(int(std::floor(seconds)), Decoder::JTO);
+    JumpToCue(seconds);
     if (!playing) {
         playing = decoder->Play(1);
         main->foot->Play(playing);
@@ -100,5 +190,6 @@ void Win::LoadCaptions(WMedia *media, const QString &file)
     const QString language = parts.size() >= 3 && CaptionFiles::Language(parts[parts.size() - 2])
                                  ? parts[parts.size() - 2]
                                  : QString();
+    captionsLoaded = media;
     captions->Add(media, file, language);
 }

@@ -1,5 +1,7 @@
 #include "app/WSide.h"
 #include "app/Win.h"
+#include "captions/CaptionChoice.h"
+#include "captions/CaptionIndex.h"
 #include "course/SCourse.h"
 #include "course/WMedia.h"
 #include "notes/Notes.h"
@@ -201,8 +203,25 @@ void Win::ExportNotes()
 
 bool Win::ExportNotes(const QString &path)
 {
+    const QList<Note> notes = Notes::Course(lid, cid);
+    QHash<qint64, QString> spoken;
+    if (CONFS && CONFS->noteCaptions && courseOpen) {
+        // The lines come from the caption index; until it has read the course, the export waits.
+        if (!captionIndex->Ready()) {
+            exportWaiting = path;
+            return true;
+        }
+        // The language the learner chose for the course, else the one the captions show first.
+        const CaptionChoice choice = CaptionChoice::Load(lid, cid);
+        const QStringList languages{choice.language, QStringLiteral("fa")};
+        for (const Note &note : notes) {
+            const QString line = captionIndex->LineAt(note.mid, note.at, languages);
+            if (!line.isEmpty())
+                spoken.insert(note.id, line);
+        }
+    }
     const QString html = NotesExport::Html(side->Contents()->title->Full(),
-                                           Notes::Grouped(Notes::Course(lid, cid), Order(side->Contents())));
+                                           Notes::Grouped(notes, Order(side->Contents())), spoken);
     QString reason;
     if (NotesExport::Save(path, html, &reason))
         return true;

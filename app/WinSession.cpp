@@ -4,6 +4,7 @@
 #include "course/SCourse.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
+#include "captions/CaptionIndex.h"
 #include "captions/CaptionSession.h"
 #include "course/WText.h"
 #include "platform/PreventSleep.h"
@@ -168,6 +169,7 @@ void Win::Refreshed(QNetworkReply *reply, quint64 of)
     decoder->Open(storage, path);
     QCoreApplication::processEvents();
     side->Course(storage, document, items, learner);
+    IndexCaptions();
     Summarise();
     // Once the side bar is enabled again the learner may close this course and open another
     // while the pictures below are fetched; what follows keeps to this course's own key.
@@ -213,6 +215,8 @@ void Win::Close(int code, int sub, const QString &text)
     Stop(false);
     courseOpen = false;
     ++opening;
+    captionIndex->Clear();
+    exportWaiting.clear();
     if (code != ErrorCode::None)
         main->Error(code, sub, text);
     else
@@ -502,6 +506,7 @@ void Win::Started(WMedia *media, int width, int height)
     if (current && media == current)
         captions->Started(media);
     NoteStarted(media);
+    CueStarted(media);
 }
 
 void Win::Downloading(int seconds)

@@ -1,5 +1,8 @@
 #pragma once
+#include "course/SearchText.h"
+
 #include <QByteArray>
+#include <QVector>
 
 class QSqlError;
 class QString;
@@ -30,6 +33,16 @@ public:
     // "Load Captions...": the learner picks a caption file for the lesson. A host without
     // captions offers nothing.
     virtual void LoadCaptions(WMedia *media) { (void)media; }
+    // The course's caption lines that hold `query` (see CaptionIndex::Find), at most `limit`,
+    // with how many there are in `total`. A host without captions finds none.
+    virtual QVector<CaptionHit> FindCaptions(const QString &query, int limit, int *total)
+    {
+        (void)query, (void)limit;
+        *total = 0;
+        return {};
+    }
+    // Opens `media` at `seconds`: starts it unless it is in use, then jumps there.
+    virtual void StartAt(WMedia *media, double seconds) { (void)media, (void)seconds; }
 
 protected:
     ~CourseHost() = default;

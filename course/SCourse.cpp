@@ -4,6 +4,8 @@
 #include "notes/Notes.h"
 
 #include "course/Progress.h"
+#include "course/SearchText.h"
+#include "course/WCaptionHit.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
@@ -35,6 +37,9 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
     // Built outside the scroll area, which lays the rows out once when it takes them.
     tops.clear();
     contents.clear();
+    lessons.clear();
+    hitRows.clear();
+    hitsMore = nullptr;
     QWidget *fresh = new QWidget;
     auto *list = new QVBoxLayout(fresh);
     list->setSpacing(0);
@@ -79,6 +84,8 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
         if (!row)
             continue;
         contents.append(row);
+        if (media)
+            lessons.insert(row->id, static_cast<WMedia *>(row));
         if (segment) {
             segment->Add(row);
         } else {
@@ -87,6 +94,14 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
             tops.append(row);
         }
     }
+    // Caption lines found by a search, below the rows.
+    hits = new QWidget;
+    hits->setObjectName(QStringLiteral("hits"));
+    auto *found = new QVBoxLayout(hits);
+    found->setSpacing(0);
+    found->setContentsMargins(0, 10, 0, 0);
+    hits->hide();
+    list->addWidget(hits);
     list->addStretch();
 
     // The whole course's coverage in one go: no row asks the database for its own.
@@ -109,12 +124,55 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
 
 void SCourse::Search(const QString &query)
 {
-    // Notes change while the course is open: they are read for every search.
+    // Notes change while the course is open: they are read for every search, folded as the
+    // query is (WContent::Search).
     if (const CourseHost *host = HostOf(this)) {
         const QHash<QByteArray, QString> texts = Notes::Texts(host->CourseLid(), host->CourseCid());
         for (WContent *row : qAsConst(contents))
-            row->notes = texts.value(row->id);
+            row->notes = SearchFold(texts.value(row->id));
     }
     for (WSearch *top : qAsConst(tops))
         top->Search(query);
+    ShowHits(query);
+}
+
+void SCourse::ShowHits(const QString &query)
+{
+    if (!hits)
+        return;
+    // Taken out and deleted later: a key press on one of them may still be on the stack.
+    for (QObject *old : hits->children())
+        if (old->isWidgetType()) {
+            static_cast<QWidget *>(old)->hide();
+            old->deleteLater();
+        }
+    hitRows.clear();
+    hitsMore = nullptr;
+    CourseHost *host = HostOf(this);
+    int total = 0;
+    const QVector<CaptionHit> found = host && !query.isEmpty() ? host->FindCaptions(query, HitLimit, &total)
+                                                                : QVector<CaptionHit>();
+    hits->setVisible(!found.isEmpty());
+    if (found.isEmpty())
+        return;
+    auto *list = static_cast<QVBoxLayout *>(hits->layout());
+    auto *heading = new QLabel(tr("In the Captions"));
+    heading->setObjectName(QStringLiteral("sect"));
+    heading->setContentsMargins(15, 10, 15, 0);
+    list->addWidget(heading);
+    for (const CaptionHit &hit : found) {
+        WMedia *media = lessons.value(hit.id);
+        if (!media)
+            continue;
+        auto *row = new WCaptionHit(hit, media, query);
+        hitRows.append(row);
+        list->addWidget(row);
+    }
+    if (total > found.size()) {
+        hitsMore = new QLabel(tr("%1 More Caption Lines").arg(total - found.size()));
+        hitsMore->setObjectName(QStringLiteral("desc"));
+        hitsMore->setContentsMargins(15, 6, 15, 6);
+        hitsMore->setWordWrap(true);
+        list->addWidget(hitsMore);
+    }
 }

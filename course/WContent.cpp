@@ -3,6 +3,7 @@
 #include "course/CourseHost.h"
 #include "course/Links.h"
 #include "course/Progress.h"
+#include "course/SearchText.h"
 #include "course/WExam.h"
 #include "course/WSegment.h"
 #include "ui/Icon.h"
@@ -256,7 +257,13 @@ QString WContent::Hex() const
 
 bool WContent::Search(const QString &query)
 {
-    const bool shown = query.isEmpty() || name.contains(query) || desc.contains(query) || notes.contains(query);
+    // The learner's notes are compared folded (SearchFold): typed on another keyboard, or with
+    // a zero-width non-joiner left out, a word of a note is still found.
+    const bool shown = query.isEmpty() || name.contains(query) || desc.contains(query) ||
+                       (!notes.isEmpty() && [&] {
+                           const QString folded = SearchFold(query);
+                           return !folded.isEmpty() && notes.contains(folded);
+                       }());
     setVisible(shown);
     return shown;
 }

@@ -55,7 +55,7 @@ public:
     // A media item's coverage bitmap as stored (see Progress), or non-empty for a page that
     // was opened; loaded for the whole course at once when the pane is built.
     QByteArray covered;
-    // The learner's notes on the item, lower case, which the search also looks in.
+    // The learner's notes on the item, folded (SearchFold), which the search also looks in.
     QString notes;
 
 protected:

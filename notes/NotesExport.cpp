@@ -11,7 +11,7 @@ QString Paragraph(const QString &text)
 }
 }
 
-QString NotesExport::Html(const QString &course, const QList<NoteGroup> &groups)
+QString NotesExport::Html(const QString &course, const QList<NoteGroup> &groups, const QHash<qint64, QString> &spoken)
 {
     QString out;
     const QString title = course.toHtmlEscaped();
@@ -32,6 +32,9 @@ QString NotesExport::Html(const QString &course, const QList<NoteGroup> &groups)
             out += QStringLiteral("<li><b dir=\"ltr\">%1</b>").arg(Notes::Clock(note.at));
             if (!note.text.isEmpty())
                 out += QStringLiteral(" <span dir=\"auto\">%1</span>").arg(Paragraph(note.text));
+            const QString line = spoken.value(note.id);
+            if (!line.isEmpty())
+                out += QStringLiteral("\n<blockquote dir=\"auto\">%1</blockquote>").arg(Paragraph(line));
             out += QStringLiteral("</li>\n");
         }
         out += QStringLiteral("</ul>\n");

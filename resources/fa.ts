@@ -475,6 +475,10 @@
         <translation>توقف پخش هنگام نوشتن یادداشت</translation>
     </message>
     <message>
+        <source>Captions in Notes Export</source>
+        <translation>زیرنویس لحظهٔ هر یادداشت در خروجی یادداشت‌ها</translation>
+    </message>
+    <message>
         <source>Audio Settings</source>
         <translation>تنظیمات صدا</translation>
     </message>
@@ -916,6 +920,24 @@
     <message>
         <source>No Transcript.</source>
         <translation>این درس زیرنویسی ندارد که متن آن اینجا بیاید.</translation>
+    </message>
+</context>
+<context>
+    <name>SCourse</name>
+    <message>
+        <source>In the Captions</source>
+        <translation>در زیرنویس‌ها</translation>
+    </message>
+    <message>
+        <source>%1 More Caption Lines</source>
+        <translation>و %1 سطر دیگر در زیرنویس‌ها</translation>
+    </message>
+</context>
+<context>
+    <name>WCaptionHit</name>
+    <message>
+        <source>%1, at %2: %3</source>
+        <translation>%1، در %2: %3</translation>
     </message>
 </context>
 <context>

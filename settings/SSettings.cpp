@@ -94,6 +94,10 @@ void SSettings::InitGeneral(QFormLayout *form)
     notePause->setChecked(CONFS->notePause);
     connect(notePause, &QCheckBox::toggled, this, [](bool on) { CONFS->NotePause(on); });
     form->addRow(notePause);
+    noteCaptions = new QCheckBox(tr("Captions in Notes Export"));
+    noteCaptions->setChecked(CONFS->noteCaptions);
+    connect(noteCaptions, &QCheckBox::toggled, this, [](bool on) { CONFS->NoteCaptions(on); });
+    form->addRow(noteCaptions);
 }
 
 void SSettings::InitDownload(QFormLayout *form)

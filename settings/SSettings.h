@@ -26,6 +26,7 @@ public:
     QCheckBox *cont;
     QCheckBox *focus;
     QCheckBox *notePause = nullptr;
+    QCheckBox *noteCaptions = nullptr;
     QComboBox *from;
     QWidget *tillForm; // "Till" and its warning, shown while a start hour is chosen
     QComboBox *till;

@@ -69,6 +69,8 @@ Configs::Configs()
             amono = ToInt(val);
         } else if (key == QLatin1String("npause")) {
             notePause = ToInt(val) != 0;
+        } else if (key == QLatin1String("ncapt")) {
+            noteCaptions = ToInt(val) != 0;
         } else if (key == QLatin1String("csize")) {
             captionSize = qBound(0, ToInt(val), 2);
         } else if (key == QLatin1String("ccharset")) {
@@ -106,6 +108,12 @@ void Configs::NotePause(bool value)
 {
     notePause = value;
     Update(QStringLiteral("npause"), value);
+}
+
+void Configs::NoteCaptions(bool value)
+{
+    noteCaptions = value;
+    Update(QStringLiteral("ncapt"), value);
 }
 
 void Configs::CaptionSize(int value)

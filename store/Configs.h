@@ -31,6 +31,7 @@ public:
     std::atomic<int> amono{0};
     std::atomic<bool> notePause{true}; // playback pauses while a note is typed
     std::atomic<int> captionSize{1};   // 0 small, 1 medium, 2 large
+    std::atomic<bool> noteCaptions{false}; // the notes export gives each note its caption line
 
     QString VApi() const;
     QString ADevice() const;
@@ -56,6 +57,7 @@ public:
     void AMono(int value);
     void NotePause(bool value);
     void CaptionSize(int value);
+    void NoteCaptions(bool value);
 
     // The first entry of the settings' device list, which stands for the system's default device.
     static QString DefaultDevice() { return QStringLiteral("Default Output Device"); }

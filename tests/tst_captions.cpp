@@ -6,6 +6,7 @@
 #include "app/Win.h"
 #include "captions/CaptionChoice.h"
 #include "captions/CaptionFiles.h"
+#include "captions/CaptionIndex.h"
 #include "captions/CaptionReader.h"
 #include "captions/CaptionSession.h"
 #include "captions/Captions.h"
@@ -14,8 +15,11 @@
 #include "notes/Notes.h"
 #include "store/Schema.h"
 #include "course/SCourse.h"
+#include "course/SearchText.h"
+#include "course/WCaptionHit.h"
 #include "course/WMedia.h"
 #include "tests/engine_fixture.h"
+#include "tests/support/CaptionCorpus.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/MenuProbe.h"
 #include "tests/support/TestSupport.h"
@@ -26,6 +30,7 @@
 #include "view/WSlider.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -144,6 +149,39 @@ void StoreCourse(const QByteArray &cid, const QString &folder, qint64 size, int 
     q.prepare("REPLACE INTO course_extras (lid, cid, token, stamp, ckey, learner) VALUES (?, ?, ?, ?, ?, ?)");
     q.addBindValue(Lid);
     q.addBindValue(cid);
+    q.addBindValue(QByteArray("tok"));
+    q.addBindValue(QByteArray());
+    q.addBindValue(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    q.addBindValue(QByteArray(R"({"exams":[]})"));
+    QVERIFY(q.exec());
+}
+
+// Types `text` into `widget` key by key, as a keyboard of its script would.
+void Type(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A course of several video lessons, "Lesson 1", "Lesson 2", ..., in `folder`, stored under Cid;
+// none of their media files is there.
+void StoreLessons(const QString &folder, const QStringList &hexes)
+{
+    QJsonArray items{QJsonObject{{"_id", "aaaaaaaaaaaaaaaaaaaaaaa1"}, {"type", "seg"}, {"stat", 1}, {"name", "Part"}}};
+    for (int i = 0; i < hexes.size(); ++i)
+        items.append(QJsonObject{{"_id", hexes[i]}, {"type", "vid"}, {"stat", 1}, {"name", QString("Lesson %1").arg(i + 1)},
+                                 {"time", 120000}, {"size", QJsonArray{1000, 0}}, {"cdn", QJsonArray{1, 0}}});
+    QSqlQuery q;
+    q.prepare("REPLACE INTO courses (lid, cid, data, info, path, sync) VALUES (?, ?, ?, ?, ?, 0)");
+    q.addBindValue(Lid);
+    q.addBindValue(Cid);
+    q.addBindValue(QJsonDocument(items).toJson(QJsonDocument::Compact));
+    q.addBindValue(QStringLiteral(R"({"name":"Search"})"));
+    q.addBindValue(folder);
+    QVERIFY(q.exec());
+    q.prepare("REPLACE INTO course_extras (lid, cid, token, stamp, ckey, learner) VALUES (?, ?, ?, ?, ?, ?)");
+    q.addBindValue(Lid);
+    q.addBindValue(Cid);
     q.addBindValue(QByteArray("tok"));
     q.addBindValue(QByteArray());
     q.addBindValue(QStringLiteral("0123456789abcdef0123456789abcdef"));
@@ -1133,6 +1171,315 @@ private slots:
             qInfo("%s", qPrintable(trace));
         }
         Test::EndProgram();
+    }
+
+    // --- search
+
+    // What a search compares: the query and the text folded alike, so that a word typed on an
+    // Arabic keyboard, without its zero-width non-joiner, or without diacritics is found.
+    void fold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("Arabic yeh") << QStringLiteral("علي") << QStringLiteral("علی");
+        QTest::newRow("alef maksura") << QStringLiteral("موسى") << QStringLiteral("موسی");
+        QTest::newRow("Arabic kaf") << QStringLiteral("كتاب") << QStringLiteral("کتاب");
+        QTest::newRow("Persian forms stay") << QStringLiteral("یک کتاب") << QStringLiteral("یک کتاب");
+        QTest::newRow("zero-width non-joiner") << QStringLiteral("می\u200Cگوییم") << QStringLiteral("میگوییم");
+        QTest::newRow("harakat") << QStringLiteral("عِلْمٌ") << QStringLiteral("علم");
+        QTest::newRow("last haraka, U+065F") << QStringLiteral("ر\u065Fا") << QStringLiteral("را");
+        QTest::newRow("superscript alef") << QStringLiteral("هٰذا") << QStringLiteral("هذا");
+        QTest::newRow("tatweel") << QStringLiteral("ســـلام") << QStringLiteral("سلام");
+        QTest::newRow("direction marks") << QStringLiteral("\u200Fدرس \u2067E\u2069") << QStringLiteral("درس e");
+        QTest::newRow("Persian digits, a hamza above") << QStringLiteral("نسخهٔ ۵٫۲ و ۱۴۰۳") << QStringLiteral("نسخه 5٫2 و 1403");
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("٢٠٢٤") << QStringLiteral("2024");
+        QTest::newRow("Latin lower case") << QStringLiteral("E = MC²") << QStringLiteral("e = mc²");
+        QTest::newRow("lines and tabs are spaces") << QStringLiteral("a\nb\tc\u00A0d") << QStringLiteral("a b c d");
+        QTest::newRow("outside the basic plane") << QStringLiteral("\U00010400x") << QStringLiteral("\U00010428x");
+        QTest::newRow("mixed") << QStringLiteral("فرمولِ E = mc² را ببينيد") << QStringLiteral("فرمول e = mc² را ببینید");
+    }
+
+    void fold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QVector<int> origins;
+        QCOMPARE(SearchFold(text, &origins), folded);
+        QCOMPARE(origins.size(), folded.size());
+        // Every character comes from one of the text, in order.
+        for (int i = 1; i < origins.size(); ++i)
+            QVERIFY(origins[i] >= origins[i - 1] && origins[i] < text.size());
+        QCOMPARE(SearchFold(folded), folded); // folding twice changes nothing
+    }
+
+    void marked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("escaped, the match bold") << "<i>x</i> & \"y\" x" << "x"
+                                                 << "&lt;i&gt;<b>x</b>&lt;/i&gt; &amp; &quot;y&quot; <b>x</b>";
+        QTest::newRow("markup in the query is text") << "a <b> b" << "<b>" << "a <b>&lt;b&gt;</b> b";
+        QTest::newRow("Arabic letters typed") << QStringLiteral("کتاب یک") << QStringLiteral("كتاب")
+                                              << QStringLiteral("<b>کتاب</b> یک");
+        QTest::newRow("diacritics of the last letter") << QStringLiteral("عِلْمٌ است") << QStringLiteral("علم")
+                                                       << QStringLiteral("<b>عِلْمٌ</b> است");
+        QTest::newRow("across a line") << "one two\nthree" << "two three" << "one <b>two</b><br><b>three</b>";
+        QTest::newRow("no match") << "a & b" << "z" << "a &amp; b";
+    }
+
+    void marked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QString, html);
+        QCOMPARE(SearchMarked(text, query), html);
+    }
+
+    // The index of a course: its lessons' caption files and the streams of their complete
+    // media files in languages the files lack, read from real files; a search finds each cue
+    // once, in course order, however the learner typed the word; the line of a moment.
+    void index()
+    {
+        const QString hex2 = "0123456789abcdef01234568", hex3 = "0123456789abcdef01234569";
+        const QByteArray id1 = QByteArray::fromHex(Hex.toLatin1()), id2 = QByteArray::fromHex(hex2.toLatin1()),
+                         id3 = QByteArray::fromHex(hex3.toLatin1());
+        QVERIFY(Write(At(Hex + ".fa.vtt"), Vtt({{1000, 2500, "کتاب اول <b>فیزیک</b>"},
+                                                {3000, 4000, "کتاب و کتاب دوم"},
+                                                {9000, 12000, "می‌گوییم E = mc²"}}).toUtf8()));
+        QVERIFY(Write(At(Hex + ".en.srt"), Srt({{1000, 2500, "The first book"}}).toUtf8()));
+        // Lesson 2: captions only inside its media file, in Persian.
+        QDir::setCurrent(folder.path());
+        QVERIFY(Write(At("inside.srt"), Srt({{500, 1500, "درون ویدیو کتاب"}}).toUtf8()));
+        const QStringList picture{"-f", "lavfi", "-i", "color=c=blue:s=64x48:d=3", "-i", "inside.srt", "-map", "0",
+                                  "-map", "1", "-c:v", "libx264", "-preset", "ultrafast", "-c:s", "mov_text"};
+        QVERIFY(Ffmpeg(At(hex2 + ".dorv"), picture + QStringList{"-metadata:s:s:0", "language=per", "-f", "mp4"}));
+        // Lesson 3: a stream in the language of its file is not read twice.
+        QVERIFY(Ffmpeg(At(hex3 + ".dorv"), picture + QStringList{"-metadata:s:s:0", "language=per", "-f", "mp4"}));
+        QVERIFY(Write(At(hex3 + ".fa.srt"), Srt({{700, 900, "فایل کتاب"}}).toUtf8()));
+
+        CaptionIndex index;
+        QSignalSpy built(&index, &CaptionIndex::Built);
+        index.Course(folder, {{id1, Hex, QString()}, {id2, hex2, At(hex2 + ".dorv")}, {id3, hex3, At(hex3 + ".dorv")}},
+                     QString());
+        QVERIFY(!index.Ready());
+        QVERIFY(built.wait(20000));
+        QVERIFY(index.Ready());
+        QCOMPARE(index.Cues(), 3 + 1 + 1 + 1);
+        QCOMPARE(index.Tracks(id2).value(0).language, QString("fa"));
+        QCOMPARE(index.Tracks(id3).size(), 1);
+
+        const auto found = [&](const QString &query) {
+            int total = -1;
+            QStringList out;
+            for (const CaptionHit &hit : index.Find(query, 100, &total))
+                out.append(QStringLiteral("%1@%2 %3").arg(QString::fromLatin1(hit.id.toHex().right(1))).arg(hit.start).arg(hit.text));
+            out.prepend(QString::number(total));
+            return out;
+        };
+        // Typed with the Arabic kaf; a cue holding the word twice is found once.
+        QCOMPARE(found(QStringLiteral("كتاب")),
+                 (QStringList{"4", QStringLiteral("7@1 کتاب اول فیزیک"), QStringLiteral("7@3 کتاب و کتاب دوم"),
+                              QStringLiteral("8@0.5 درون ویدیو کتاب"), QStringLiteral("9@0.7 فایل کتاب")}));
+        QCOMPARE(found(QStringLiteral("ميگوييم")), (QStringList{"1", QStringLiteral("7@9 می‌گوییم E = mc²")}));
+        QCOMPARE(found("MC²"), (QStringList{"1", QStringLiteral("7@9 می‌گوییم E = mc²")}));
+        QCOMPARE(found("first BOOK"), (QStringList{"1", "7@1 The first book"}));
+        QCOMPARE(found(QStringLiteral("\u0640")), QStringList{"0"}); // nothing left once folded
+        QCOMPARE(found("zzz"), QStringList{"0"});
+        int total = 0;
+        QCOMPARE(index.Find(QStringLiteral("کتاب"), 2, &total).size(), 2);
+        QCOMPARE(total, 4);
+
+        // The line of a moment: the chosen language, else the first; a second without one.
+        QCOMPARE(index.LineAt(id1, 1, {"en"}), QString("The first book"));
+        QCOMPARE(index.LineAt(id1, 2, {"de", "fa"}), QStringLiteral("کتاب اول فیزیک"));
+        QCOMPARE(index.LineAt(id1, 1, {"de"}), QString("The first book")); // "en" comes first by name
+        QCOMPARE(index.LineAt(id1, 5, {"fa"}), QString());
+        QCOMPARE(index.LineAt(id1, 11, {"fa"}), QStringLiteral("می‌گوییم E = mc²"));
+        QCOMPARE(index.LineAt(id1, 0, {"fa"}), QString()); // the cue starts at the next second
+
+        index.Clear();
+        QCOMPARE(found(QStringLiteral("کتاب")), QStringList{"0"});
+    }
+
+    // The index follows the course folder: a caption file added, written over in place, or
+    // removed is read again, without the course being opened again.
+    void indexFollowsTheFolder()
+    {
+        const QByteArray id = QByteArray::fromHex(Hex.toLatin1());
+        CaptionIndex index;
+        QSignalSpy built(&index, &CaptionIndex::Built);
+        QSignalSpy updated(&index, &CaptionIndex::Updated);
+        index.Course(folder, {{id, Hex, QString()}}, QString());
+        QVERIFY(built.wait(10000) || index.Ready());
+        int total = 0;
+        QVERIFY(index.Find("apple", 10, &total).isEmpty());
+
+        QVERIFY(Write(At(Hex + ".en.vtt"), Vtt({{1000, 2000, "an apple"}}).toUtf8()));
+        QVERIFY(updated.wait(10000));
+        QCOMPARE(index.Find("apple", 10, &total).value(0).text, QString("an apple"));
+
+        // In place: the same file, other words.
+        {
+            QFile file(At(Hex + ".en.vtt"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(Vtt({{1000, 2000, "a pear instead"}}).toUtf8());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!index.Find("pear", 10, &total).isEmpty(), 10000);
+        QVERIFY(index.Find("apple", 10, &total).isEmpty());
+
+        QVERIFY(QFile::remove(At(Hex + ".en.vtt")));
+        QTRY_VERIFY_WITH_TIMEOUT(index.Find("pear", 10, &total).isEmpty(), 10000);
+    }
+
+    // In the window: the contents search lists the caption lines of another lesson with
+    // their lesson and time, the match marked and the rest escaped; a click starts that
+    // lesson and jumps to the cue, and in the lesson in use it jumps at once.
+    void searchOpensLessonAtCue()
+    {
+        Test::KeepSoundServer();
+        Test::PrepareProgram();
+        auto box = std::make_unique<Test::Sandbox>();
+        QTemporaryDir course;
+        const QString hex2 = "0123456789abcdef01234568";
+        QVERIFY(Write(QDir(course.path()).filePath(Hex + ".fa.vtt"), Vtt({{1000, 2000, "سلام"}}).toUtf8()));
+        QVERIFY(Write(QDir(course.path()).filePath(hex2 + ".fa.vtt"),
+                      Vtt({{2000, 4000, "مقدمه"}, {12600, 15000, "قانون <b>نیوتن</b> &amp; &lt;script&gt;x&lt;/script&gt; نیوتن"}})
+                          .toUtf8()));
+        {
+            auto *fake = new Test::FakeDecoder;
+            auto win = std::make_unique<Win>(fake);
+            win->resize(1000, 700);
+            win->show();
+            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            StoreLessons(course.path(), {Hex, hex2});
+            win->Course(Lid, Cid);
+            QTRY_VERIFY(win->Side()->Contents()->isVisible());
+            SCourse *contents = win->Side()->Contents();
+            auto *first = qobject_cast<WMedia *>(contents->Contents().value(0));
+            auto *second = qobject_cast<WMedia *>(contents->Contents().value(1));
+            QVERIFY(first && second);
+            QTRY_VERIFY(win->CaptionText()->Ready());
+            win->Start(first);
+            win->Started(first, 320, 180);
+
+            // Typed as the learner types: with the Arabic yeh.
+            QTest::mouseClick(contents->searchButton, Qt::LeftButton);
+            Type(contents->edit, QStringLiteral("نيوتن"));
+            QTRY_COMPARE_WITH_TIMEOUT(contents->Hits().size(), 1, 5000);
+            WCaptionHit *hit = contents->Hits()[0];
+            QVERIFY(hit->isVisible());
+            QCOMPARE(hit->media.data(), second);
+            QCOMPARE(hit->place->text(), QStringLiteral("\u200F2. Lesson 2 \u00B7 \u200F0:12"));
+            QVERIFY2(hit->text->text().contains(
+                         QStringLiteral("قانون <b>نیوتن</b> &amp; &lt;script&gt;x&lt;/script&gt; <b>نیوتن</b>")),
+                     qPrintable(hit->text->text()));
+            QVERIFY(!hit->accessibleName().isEmpty());
+            // The rows are filtered as before: no title holds the word.
+            QVERIFY(first->isHidden() && second->isHidden());
+
+            contents->scroll->ensureWidgetVisible(hit);
+            fake->jumps.clear();
+            QTest::mouseClick(hit, Qt::LeftButton, {}, QPoint(5, 5));
+            QCOMPARE(fake->starts.last(), second);
+            QVERIFY(fake->jumps.isEmpty()); // not before the lesson has started
+            win->Started(second, 320, 180);
+            QCOMPARE(fake->jumps, (QList<QPair<int, int>>{{12, int(Decoder::JTO)}}));
+            // Within a second of the cue.
+            QVERIFY(std::abs(fake->jumps[0].first - 12.6) <= 1);
+
+            // In the lesson in use: at once, and it plays.
+            fake->jumps.clear();
+            fake->plays.clear();
+            if (win->IsPlaying())
+                win->Main()->foot->play->click();
+            QVERIFY(!win->IsPlaying());
+            QTest::keyClick(hit, Qt::Key_Return);
+            QCOMPARE(fake->jumps, (QList<QPair<int, int>>{{12, int(Decoder::JTO)}}));
+            QVERIFY(win->IsPlaying());
+
+            // Closing the search takes the lines away.
+            QTest::mouseClick(contents->closeButton, Qt::LeftButton);
+            QVERIFY(contents->Hits().isEmpty());
+            win->Close(0, 0, QString());
+        }
+        Test::EndProgram();
+    }
+
+    // A caption file loaded with "Load Captions..." is searched at once; a search open at the
+    // time shows its lines without being typed again.
+    void searchAfterLoadCaptions()
+    {
+        Test::KeepSoundServer();
+        Test::PrepareProgram();
+        auto box = std::make_unique<Test::Sandbox>();
+        QTemporaryDir course, chosen;
+        {
+            auto *fake = new Test::FakeDecoder;
+            auto win = std::make_unique<Win>(fake);
+            win->resize(1000, 700);
+            win->show();
+            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            StoreLessons(course.path(), {Hex, "0123456789abcdef01234568"});
+            win->Course(Lid, Cid);
+            QTRY_VERIFY(win->Side()->Contents()->isVisible());
+            SCourse *contents = win->Side()->Contents();
+            QTRY_VERIFY(win->CaptionText()->Ready());
+            auto *second = qobject_cast<WMedia *>(contents->Contents().value(1));
+            QVERIFY(second);
+            QTest::mouseClick(contents->searchButton, Qt::LeftButton);
+            QTest::keyClicks(contents->edit, "pythagoras");
+            QTRY_VERIFY_WITH_TIMEOUT(!contents->timer->isActive(), 5000);
+            QVERIFY(contents->Hits().isEmpty());
+
+            QSignalSpy updated(win->CaptionText(), &CaptionIndex::Updated);
+            const QString file = QDir(chosen.path()).filePath("lecture.en.vtt");
+            QVERIFY(Write(file, Vtt({{61000, 62000, "the Pythagoras theorem"}}).toUtf8()));
+            win->LoadCaptions(second, file);
+            QVERIFY(updated.wait(10000));
+            QTRY_COMPARE(contents->Hits().size(), 1);
+            QCOMPARE(contents->Hits()[0]->media.data(), second);
+            QCOMPARE(contents->Hits()[0]->hit.start, 61.0);
+            QCOMPARE(contents->Hits()[0]->hit.language, QString("en"));
+            win->Close(0, 0, QString());
+        }
+        Test::EndProgram();
+    }
+
+    // 100 hours of captions, 60,000 cues: every search answers within 50 ms, the first one
+    // after a change (which lays the text out again) included.
+    void searchBound()
+    {
+        CaptionIndex index;
+        QCOMPARE(Test::Corpus(&index), 60000);
+        QVector<double> times;
+        QStringList seen;
+        for (int round = 0; round < 3; ++round)
+            for (const QString &query : Test::CorpusQueries()) {
+                int total = 0;
+                QElapsedTimer clock;
+                clock.start();
+                const QVector<CaptionHit> hits = index.Find(query, SCourse::HitLimit, &total);
+                times.append(clock.nsecsElapsed() / 1e6);
+                if (round == 0)
+                    seen.append(QStringLiteral("%1=%2").arg(query).arg(total));
+                QVERIFY(hits.size() <= SCourse::HitLimit);
+                QCOMPARE(hits.size(), qMin(total, SCourse::HitLimit));
+            }
+        const double first = times.first();
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2], p95 = times[int(times.size() * 0.95)], most = times.last();
+        const QString figure = QStringLiteral("60000 cues, %1 searches: first %2 ms, median %3 ms, p95 %4 ms, slowest %5 ms")
+                                   .arg(times.size()).arg(first, 0, 'f', 2).arg(median, 0, 'f', 2)
+                                   .arg(p95, 0, 'f', 2).arg(most, 0, 'f', 2);
+        qInfo("%s", qPrintable(figure));
+        qInfo("%s", qPrintable(seen.join(' ')));
+        QVERIFY(seen.contains("zebra=0"));
+        QVERIFY(!seen.contains(QStringLiteral("كتاب=0"))); // the Arabic kaf finds the Persian
+        if (most > 50)
+            if (const double load = Engine::Overload())
+                QSKIP(qPrintable(Engine::OverloadText(load) + "; " + figure));
+        QVERIFY2(most <= 50, qPrintable(figure));
     }
 };
 

@@ -1,6 +1,8 @@
+#include "course/CourseHost.h"
 #include "course/ISection.h"
 #include "course/Progress.h"
 #include "course/SCourse.h"
+#include "course/WCaptionHit.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
@@ -95,6 +97,37 @@ WContent *Find(const SCourse &pane, const QString &name)
 
 const QDir Storage(QStringLiteral("/srv/courses/c1"));
 
+// A window around the pane that answers its rows as the main window would, with caption lines
+// given by the test, and records what it was asked.
+class Host : public QWidget, public CourseHost
+{
+public:
+    bool AddCourse(const QString &) override { return false; }
+    void Course(const QByteArray &, const QByteArray &) override {}
+    void Home() override {}
+    bool DbError(const QSqlError &) override { return false; }
+    const QByteArray &CourseLid() const override { return lid; }
+    const QByteArray &CourseCid() const override { return cid; }
+    void Start(WContent *) override {}
+    void Remove(WMedia *) override {}
+    void Download(const WMedia *, int) override {}
+    QVector<CaptionHit> FindCaptions(const QString &query, int limit, int *total) override
+    {
+        asked.append(query);
+        limits.append(limit);
+        *total = hits.isEmpty() ? 0 : all;
+        return hits;
+    }
+    void StartAt(WMedia *media, double seconds) override { opened.append({media, seconds}); }
+
+    QByteArray lid, cid;
+    QVector<CaptionHit> hits;
+    int all = 0;
+    QStringList asked;
+    QList<int> limits;
+    QList<QPair<WMedia *, double>> opened;
+};
+
 }
 
 class TstCourse : public QObject
@@ -119,6 +152,7 @@ private slots:
     void search_data();
     void search();
     void searchKeepsSegmentsCollapsed();
+    void captionHits();
     void descriptionLabel_data();
     void descriptionLabel();
     void visibleTextAsParsed_data();
@@ -715,6 +749,48 @@ void TstCourse::searchKeepsSegmentsCollapsed()
     QVERIFY(!segment->isHidden());
     QVERIFY(!segment->expanded);
     QVERIFY(segment->body->isHidden());
+}
+
+// The caption lines the host finds are listed below the rows: the lesson and the moment, the
+// line escaped with the match in bold and each line in its direction, how many more there
+// are; a click opens the lesson at the line. No query, no lines and no question to the host.
+void TstCourse::captionHits()
+{
+    Host host;
+    auto *pane = new SCourse;
+    pane->setParent(&host);
+    pane->Course(Storage, {}, QJsonArray{Item("vid", "Alpha"), Item("txt", "Page"), Item("aud", "Beta")}, {});
+    WContent *beta = Find(*pane, "beta");
+    QVERIFY(beta);
+    host.hits = {{beta->id, 75.4, QStringLiteral("one <b> & two\nخط دوم"), "en"},
+                 {QByteArray(12, '\x7f'), 3, "a lesson the course does not list", "en"}};
+    host.all = 120;
+    pane->Search("two");
+    QCOMPARE(host.asked, QStringList{"two"});
+    QCOMPARE(host.limits, QList<int>{SCourse::HitLimit});
+    QCOMPARE(pane->Hits().size(), 1);
+    WCaptionHit *hit = pane->Hits()[0];
+    QVERIFY(!hit->isHidden());
+    QCOMPARE(hit->place->text(), QStringLiteral("\u200F3. Beta \u00B7 \u200F1:15"));
+    QCOMPARE(hit->text->text(), QStringLiteral("<div dir=\"ltr\">one &lt;b&gt; &amp; <b>two</b></div><div dir=\"rtl\">خط دوم</div>"));
+    QVERIFY(pane->HitsMore());
+    QCOMPARE(pane->HitsMore()->text(), SCourse::tr("%1 More Caption Lines").arg(118));
+    // The rows are filtered as before.
+    QVERIFY(Find(*pane, "alpha")->isHidden() && beta->isHidden());
+
+    QTest::mouseClick(hit, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(host.opened.size(), 1);
+    QCOMPARE(host.opened[0].first, qobject_cast<WMedia *>(beta));
+    QCOMPARE(host.opened[0].second, 75.4);
+
+    pane->Search(QString());
+    QCOMPARE(host.asked.size(), 1);
+    QVERIFY(pane->Hits().isEmpty());
+    QVERIFY(!pane->HitsMore());
+    host.hits.clear();
+    pane->Search("zzz");
+    QVERIFY(pane->Hits().isEmpty());
+    QVERIFY(!pane->findChild<QWidget *>("hits")->isVisibleTo(pane));
 }
 
 void TstCourse::descriptionLabel_data()

@@ -2,6 +2,8 @@
 // seek-bar marks and the notes pane, with the real window (and, where it plays, the real engine).
 #include "app/WSide.h"
 #include "app/Win.h"
+#include "captions/CaptionChoice.h"
+#include "captions/CaptionIndex.h"
 #include "course/SCourse.h"
 #include "course/WMedia.h"
 #include "notes/Notes.h"
@@ -408,6 +410,83 @@ private slots:
         dialog->reject();
         QFile::setPermissions(folder->filePath("locked"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // With the setting on, each note gets the caption line spoken at its moment, in the
+    // language chosen for the course (else the one shown first), escaped like the rest; a
+    // note without a line, and every note with the setting off, gets none. Asked before the
+    // lessons' captions are read, the page is written once they are.
+    void exportWithCaptionLines()
+    {
+        const QDir course(folder->path());
+        const auto write = [&](const QString &name, const QString &text) {
+            QFile file(course.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        };
+        write(LongHex + ".fa.vtt", "WEBVTT\n\n00:00:41.500 --> 00:00:43.000\n"
+                                   "<b>قانون</b> &lt;script&gt;x&lt;/script&gt; &amp;amp;\nخط دوم\n\n"
+                                   "00:01:00.000 --> 00:01:02.000\nبعدی\n");
+        write(LongHex + ".en.srt", "1\n00:00:41,000 --> 00:00:43,000\nThe law\n");
+        Start(fake = new Test::FakeDecoder);
+        StoreCourse(folder->path(), Items(1000, 1000));
+        Notes::Add(Lid, Cid, LongId, 42, "note <i>", "Long <lesson>");
+        Notes::Add(Lid, Cid, LongId, 50, QString(), "Long <lesson>"); // between cues
+        Notes::Add(Lid, Cid, ShortId, 2, "short", "Short lesson");   // a lesson without captions
+        QVERIFY(!CONFS->noteCaptions); // off unless the learner turns it on
+        win->Side()->Settings()->noteCaptions->click();
+        QVERIFY(CONFS->noteCaptions);
+        // The course is opening: its captions are not read yet.
+        win->Course(Lid, Cid);
+        QVERIFY(!win->CaptionText()->Ready());
+
+        const auto page = [&](const QString &name) {
+            const QString path = folder->filePath(name);
+            if (!QTest::qWaitFor([&] { return QFile::exists(path); }, 10000))
+                return QString();
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            return QString::fromUtf8(file.readAll());
+        };
+        QVERIFY(win->ExportNotes(folder->filePath("fa.html")));
+        QVERIFY(!QFile::exists(folder->filePath("fa.html")));
+        const QString persian = page("fa.html");
+        QVERIFY2(persian.contains(QStringLiteral(
+                     "<li><b dir=\"ltr\">0:42</b> <span dir=\"auto\">note &lt;i&gt;</span>\n"
+                     "<blockquote dir=\"auto\">قانون &lt;script&gt;x&lt;/script&gt; &amp;amp;<br>خط دوم</blockquote></li>\n"
+                     "<li><b dir=\"ltr\">0:50</b></li>\n")),
+                 qPrintable(persian));
+        QCOMPARE(persian.count("<blockquote"), 1);
+        QVERIFY(!persian.contains("<script>"));
+
+        QVERIFY(CaptionChoice::Save(Lid, Cid, {true, "en", true}));
+        QVERIFY(win->ExportNotes(folder->filePath("en.html")));
+        QVERIFY(page("en.html").contains("<blockquote dir=\"auto\">The law</blockquote>"));
+
+        win->Side()->Settings()->noteCaptions->click();
+        QVERIFY(win->ExportNotes(folder->filePath("off.html")));
+        QVERIFY(!page("off.html").contains("<blockquote"));
+        QSqlQuery stored("SELECT val FROM configs WHERE key = 'ncapt'");
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toInt(), 0);
+    }
+
+    // The contents search finds a note's word typed with Arabic letters or without the
+    // zero-width non-joiner.
+    void searchFoldsNotes()
+    {
+        Start(fake = new Test::FakeDecoder);
+        StoreCourse(folder->path(), Items(1000, 1000));
+        QVERIFY(Open());
+        Notes::Add(Lid, Cid, ShortId, 5, QStringLiteral("کتاب را می‌خوانیم"), "Short lesson");
+        SCourse *contents = win->Side()->Contents();
+        for (const QString &query : {QStringLiteral("كتاب"), QStringLiteral("ميخوانيم"), QStringLiteral("کتاب را")}) {
+            contents->Search(query);
+            QVERIFY2(!Media(ShortId)->isHidden(), qPrintable(query));
+            QVERIFY2(Media(LongId)->isHidden(), qPrintable(query));
+        }
+        contents->Search(QStringLiteral("\u0640"));
+        QVERIFY(Media(ShortId)->isHidden()); // a query that folds to nothing finds no note
     }
 
     // ---- the editor, with the window and a recording decoder

@@ -4,9 +4,14 @@
 #include "app/Main.h"
 #include "app/WSide.h"
 #include "app/Win.h"
+#include "captions/CaptionIndex.h"
+#include "captions/CaptionSession.h"
+#include "captions/MCaption.h"
+#include "captions/STranscript.h"
 #include "course/Progress.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
+#include "course/WCaptionHit.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "course/WSegment.h"
@@ -33,6 +38,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QRawFont>
@@ -224,6 +230,18 @@ class TstScreens : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 5, 10000);
     }
 
+    // Starts the video lesson and plays it from `second` until the clock has passed `until`.
+    void PlayVideo(int second, double until)
+    {
+        auto *lesson = qobject_cast<WMedia *>(Item(0));
+        QVERIFY(lesson);
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        win->Start(lesson);
+        QVERIFY(started.wait(15000));
+        win->Jump(second);
+        QTRY_VERIFY_WITH_TIMEOUT(win->Engine()->Clock() >= until, 15000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -297,6 +315,10 @@ private slots:
         connect(win->Engine(), &Decoder::Playing, &scope, [&](int at, bool) { second = qMax(second, at); });
         win->Start(lesson);
         QVERIFY(started.wait(15000));
+        // The picture alone: the captions have screens of their own.
+        QTRY_VERIFY_WITH_TIMEOUT(win->Captions()->Track() >= 0, 10000);
+        QTest::keyClick(win, Qt::Key_C);
+        QVERIFY(!win->Captions()->Shown());
         win->Jump(20); // into the second chapter, so that the seek bar shows its marks and progress
         QTRY_VERIFY_WITH_TIMEOUT(second >= 22, 15000);
         // The bars show on activity; move the pointer over the picture.
@@ -321,6 +343,61 @@ private slots:
         QCOMPARE(rate.value(QStringLiteral("role")).toString(), QStringLiteral("slider"));
         QCOMPARE(rate.value(QStringLiteral("description")).toString(), QStringLiteral("1.0x"));
         win->Stop(false);
+    }
+
+    // Captions over the playing video: the Persian line of the moment, with a formula in
+    // Latin letters inside it, each part in its own direction.
+    void captions()
+    {
+        OpenSample();
+        PlayVideo(20, 21);
+        QTRY_COMPARE_WITH_TIMEOUT(win->Main()->caption->Showing().value(0).text,
+                                  QStringLiteral("فرمول E = mc² را ببینید"), 10000);
+        QTest::mouseMove(win->Main(), win->Main()->rect().center());
+        win->Main()->Controls(true);
+        QTRY_VERIFY(win->Main()->foot->isVisible());
+        Shoot(QStringLiteral("captions"), 5);
+        win->Stop(false);
+    }
+
+    // The transcript pane beside the playing video: every line with its time, the line of the
+    // moment highlighted.
+    void transcript()
+    {
+        OpenSample();
+        PlayVideo(60, 61);
+        QTRY_VERIFY_WITH_TIMEOUT(!win->Captions()->Model().IsEmpty(), 10000);
+        QTest::mouseClick(win->Side()->TranscriptButton(), Qt::LeftButton);
+        STranscript *pane = win->Side()->TranscriptPane();
+        QTRY_VERIFY(pane->isVisible());
+        QTRY_VERIFY(pane->Highlighted() >= 0);
+        QCOMPARE(pane->Rows()[pane->Highlighted()]->text->text().contains(QStringLiteral("Newton")), true);
+        QTest::mouseMove(win->Main(), win->Main()->rect().center());
+        win->Main()->Controls(true);
+        Shoot(QStringLiteral("transcript"), 8);
+        win->Stop(false);
+    }
+
+    // The contents search: a word of the captions finds its lines in the video lesson's caption
+    // file and in the stream inside the audio lesson's file; a screen reader hears each line.
+    void captionSearch()
+    {
+        OpenSample();
+        QTRY_VERIFY_WITH_TIMEOUT(win->CaptionText()->Ready(), 15000);
+        SCourse *contents = win->Side()->Contents();
+        QTest::mouseClick(contents->searchButton, Qt::LeftButton);
+        for (const QChar c : QStringLiteral("فرمول"))
+            QTest::sendKeyEvent(QTest::Click, contents->edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(contents->Hits().size(), 2, 5000);
+        QCOMPARE(contents->Hits()[0]->media.data(), qobject_cast<WMedia *>(Item(0)));
+        QCOMPARE(contents->Hits()[1]->media.data(), qobject_cast<WMedia *>(Item(1)));
+        Shoot(QStringLiteral("search"), 5);
+        for (WCaptionHit *hit : contents->Hits()) {
+            bool said = false;
+            for (const QJsonObject &entry : qAsConst(heard))
+                said |= entry.value(QStringLiteral("name")).toString() == hit->accessibleName();
+            QVERIFY2(said, qPrintable(hit->accessibleName()));
+        }
     }
 
     // A lesson with notes: their marks on the seek bar, and the notes pane beside it.

@@ -115,6 +115,7 @@ WSPane::WSPane()
     QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
     QApplication::sendEvent(edit, &direction);
     edit->setPlaceholderText(tr("Search"));
+    edit->setAccessibleName(tr("Search")); // a screen reader does not read the placeholder as its name
 
     searchButton = new BButton(QStringLiteral("search"), tr("Search"), 18, 30);
     titleRow->addWidget(searchButton);

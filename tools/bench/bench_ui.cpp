@@ -5,10 +5,14 @@
 //   contents<N>_ms   a course of N items, from opening it in the side bar to its first paint
 //   startup_ms       from starting the program to the first paint of its window
 //   startup_idle_ms  from starting the program to its event loop waiting, the window built
+//   caption_search<N>_ms      one contents search over the captions of a course of N cues
+//                             (100 hours, 60,000 cues), median over every query of every run;
+//                             _p95_ms its 95th percentile, _first_ms the first search after the
+//                             captions changed, which lays their text out again
 // The *_cpu_ms lines give the interface thread's processor time for the same spans, which a
 // busy machine disturbs less than the wall clock. Per-run figures go to standard error.
 //
-//   osmira-bench-ui [--courses N] [--items N] [--runs N] [--only courses|contents|startup]
+//   osmira-bench-ui [--courses N] [--items N] [--runs N] [--only courses|contents|startup|captions]
 
 #include "app/Main.h"
 #include "app/WSide.h"
@@ -18,6 +22,7 @@
 #include "course/SCourses.h"
 #include "course/WMedia.h"
 #include "player/Decoder.h"
+#include "tests/support/CaptionCorpus.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -394,6 +399,29 @@ int main(int argc, char *argv[])
         }
         Report(QStringLiteral("startup_ms"), paint);
         Report(QStringLiteral("startup_idle_ms"), idle);
+    }
+    if (wanted("captions")) {
+        // The index as the contents search uses it, filled with generated captions, and the
+        // queries of the caption test: frequent and rare words, phrases, a number, nothing.
+        std::vector<double> each, first;
+        int cues = 0;
+        for (int run = 0; run < runs; ++run) {
+            CaptionIndex index;
+            cues = Test::Corpus(&index);
+            bool fresh = true;
+            for (const QString &query : Test::CorpusQueries()) {
+                int total = 0;
+                const qint64 at = MonotonicNs();
+                index.Find(query, SCourse::HitLimit, &total);
+                (fresh ? first : each).push_back((MonotonicNs() - at) / 1e6);
+                fresh = false;
+            }
+        }
+        std::vector<double> sorted = each;
+        std::sort(sorted.begin(), sorted.end());
+        Report(QStringLiteral("caption_search%1_ms").arg(cues), each);
+        std::printf("caption_search%d_p95_ms %.1f\n", cues, sorted.empty() ? 0.0 : sorted[size_t(sorted.size() * 0.95)]);
+        Report(QStringLiteral("caption_search%1_first_ms").arg(cues), first);
     }
     if (!wanted("courses") && !wanted("contents"))
         return 0;

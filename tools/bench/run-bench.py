@@ -334,6 +334,8 @@ if os.access(BENCH_UI, os.X_OK):
         ui = keyvalues(out)
     else:
         print(f"osmira-bench-ui failed: {err.strip()}", file=sys.stderr)
-for key in ("courses500_ms", "contents2000_ms", "startup_ms", "keep_ms", "keep_max_ms"):
+for key in ("courses500_ms", "contents2000_ms", "startup_ms", "keep_ms", "keep_max_ms",
+            "caption_search60000_ms", "caption_search60000_p95_ms"):
     value = ui.get(key)
-    print(f"| {key} | {fmt(value, 1 if key.startswith('keep') else 0) if isinstance(value, float) else 'n/a'} |")
+    digits = 1 if key.startswith(("keep", "caption")) else 0
+    print(f"| {key} | {fmt(value, digits) if isinstance(value, float) else 'n/a'} |")

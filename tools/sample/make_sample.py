@@ -2,8 +2,10 @@
 """Writes a sample course package for trying the player and the local course server.
 
 The package is a folder holding course.json, the media files named after their item ids
-("<id>.dorv", "<id>L.dorv") and a "data" folder with the pictures. Every file is made with
-ffmpeg from its test sources, so the same command gives the same bytes again.
+("<id>.dorv", "<id>L.dorv"), the video lesson's caption files ("<id>.fa.vtt", "<id>.en.srt")
+and a "data" folder with the pictures. The audio lesson carries its Persian captions inside its
+file, as a mov_text stream. Every file is made with ffmpeg from its test sources, or written
+here, so the same command gives the same bytes again.
 
 The same package is also written as one file beside the folder, "<out-folder>.zip", with
 course.json first and the media stored as they are (they are compressed already); the player's
@@ -92,9 +94,11 @@ class Made:
 MADE = Made()
 
 
-def ffmpeg(args, target):
-    """Runs ffmpeg into a temporary name and renames it, so a file that exists is whole."""
-    if MADE.whole(target):
+def ffmpeg(args, target, holds=None):
+    """Runs ffmpeg into a temporary name and renames it, so a file that exists is whole.
+    `holds`: a kind of stream the file must have, or it is made again (a package made before
+    that stream was added records the same size for the file without it)."""
+    if MADE.whole(target) and (holds is None or has_stream(target, holds)):
         return
     part = target + ".part"
     command = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"] + args + [part]
@@ -124,10 +128,88 @@ def video(target, seconds, size, rate, crf, audio_rate, text, tone):
             *BITEXACT, *MP4], target)
 
 
-def audio(target, seconds):
+def has_stream(path, kind):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type",
+                          "-of", "default=noprint_wrappers=1:nokey=1", path],
+                         capture_output=True, text=True).stdout.split()
+    return kind in out
+
+
+def audio(target, seconds, captions):
+    """The tone with the captions inside, as a Persian mov_text stream."""
     ffmpeg(["-f", "lavfi", "-i",
             "sine=frequency=262:beep_factor=2:sample_rate=44100:duration=%d" % seconds,
-            "-c:a", "aac", "-b:a", "64k", "-ac", "1", *BITEXACT, *MP4], target)
+            "-i", captions, "-map", "0:a", "-map", "1:s",
+            "-c:a", "aac", "-b:a", "64k", "-ac", "1", "-c:s", "mov_text",
+            *BITEXACT, "-metadata:s:s:0", "language=per", *MP4], target, holds="subtitle")
+
+
+# The video lesson's captions, in Persian and in English: (start, end, Persian, English).
+# Mixed directions on purpose: Latin words, numbers and formulas inside Persian lines.
+VIDEO_CAPTIONS = [
+    (0.5, 4.5, "به درس نخست خوش آمدید", "Welcome to the first lesson"),
+    (5, 9.5, "در این درس با پخش‌کنندهٔ Osmira آشنا می‌شویم", "In this lesson we meet the Osmira player"),
+    (10, 14.5, "کلید C زیرنویس را روشن و خاموش می‌کند", "The C key turns the captions on and off"),
+    (15, 19.5, "سرعت پخش از 0.5x تا 4x تغییر می‌کند", "The playback rate goes from 0.5x to 4x"),
+    (20, 24.5, "فرمول E = mc² را ببینید", "Look at the formula E = mc²"),
+    (25, 29.5, "انرژی برابر است با جرم ضرب در مجذور سرعت نور",
+     "Energy equals mass times the speed of light squared"),
+    (30, 34.5, "نسخهٔ 5.2 پخش‌کننده هر سه فصل را نشان می‌دهد", "Version 5.2 of the player shows all three chapters"),
+    (35, 39.5, "با کلید N در همین لحظه یادداشتی بنویسید", "Press N to write a note at this moment"),
+    (40, 44.5, "فصل ۲: میانه", "Chapter 2: the middle"),
+    (45, 49.5, "در جست‌وجوی دوره واژه‌ای از زیرنویس‌ها را بنویسید", "Search the course for a word of the captions"),
+    (50, 54.5, "نتیجه، درس و لحظهٔ آن را نشان می‌دهد", "A result shows the lesson and its moment"),
+    (55, 59.5, "متن کامل درس در پنل Transcript است", "The whole text is in the transcript pane"),
+    (60, 64.5, "قانون دوم Newton: F = ma", "Newton's second law: F = ma"),
+    (65, 69.5, "شتاب گرانش حدود 9.8 متر بر مجذور ثانیه است", "Gravity accelerates at about 9.8 metres per second squared"),
+    (70, 74.5, "این واژه <b>پررنگ</b> و این یکی <i>کج</i> است", "This word is <b>bold</b> and this one <i>italic</i>"),
+    (75, 79.5, "پاسخ را در آزمون بخش دوم بدهید", "Give the answer in the exam of the second part"),
+    (80, 84.5, "فصل ۳: پایان", "Chapter 3: the end"),
+    (85, 89.5, "عدد π تقریباً 3.14 است", "π is about 3.14"),
+    (90, 96, "از همراهی شما سپاسگزاریم\nدرس بعدی صوتی است", "Thank you for watching\nThe next lesson is audio"),
+]
+
+# The audio lesson's captions, inside its file.
+AUDIO_CAPTIONS = [
+    (1, 5.5, "این درس صوتی است و زیرنویسش درون فایل آن است"),
+    (7, 11.5, "صدای بوق هر ثانیه تکرار می‌شود"),
+    (13, 17.5, "بسامد این صدا 262 هرتز است: نت C"),
+    (19, 23.5, "زیرنویس درون فایل MP4 با قالب mov_text آمده است"),
+    (25, 29.5, "در جست‌وجوی دوره این خط‌ها هم پیدا می‌شوند"),
+    (40, 44.5, "فرمول E = mc² را در درس نخست دیدیم"),
+]
+
+
+def clock(seconds, comma):
+    ms = int(round(seconds * 1000))
+    return "%02d:%02d:%02d%s%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, comma, ms % 1000)
+
+
+def srt(cues):
+    return "".join("%d\n%s --> %s\n%s\n\n" % (n + 1, clock(a, ","), clock(b, ","), text)
+                   for n, (a, b, text) in enumerate(cues))
+
+
+def vtt(cues):
+    return "WEBVTT\n\n" + "".join("%s --> %s\n%s\n\n" % (clock(a, "."), clock(b, "."), text) for a, b, text in cues)
+
+
+def text_file(target, text):
+    """Writes a text file whole or not at all; the same text leaves it as it is."""
+    data = text.encode("utf-8")
+    try:
+        with open(target, "rb") as f:
+            if f.read() == data:
+                return
+    except OSError:
+        pass
+    with open(target + ".part", "wb") as f:
+        f.write(data)
+    os.replace(target + ".part", target)
+
+
+# The caption files beside a lesson's media, by item id.
+SIDECARS = {VIDEO: ["fa.vtt", "en.srt"]}
 
 
 def picture(target, source):
@@ -213,6 +295,8 @@ def files_of(package):
         if item.get("type") in ("vid", "aud"):
             sizes = item.get("size", [0, 0])
             names[item["_id"] + ".dorv"] = sizes[0]
+            for sidecar in SIDECARS.get(item["_id"], []):
+                names[item["_id"] + "." + sidecar] = None
             if len(sizes) > 1 and sizes[1]:
                 names[item["_id"] + "L.dorv"] = sizes[1]
         if item.get("img"):
@@ -281,7 +365,15 @@ def main():
     chapters = "Chapter %{eif\\:trunc(t/" + str(CHAPTER_SECONDS) + ")+1\\:d}"
     video(os.path.join(out, VIDEO + ".dorv"), VIDEO_SECONDS, "640x360", 25, 30, 64, chapters, 330)
     video(os.path.join(out, VIDEO + "L.dorv"), VIDEO_SECONDS, "320x180", 15, 34, 32, chapters, 330)
-    audio(os.path.join(out, AUDIO + ".dorv"), AUDIO_SECONDS)
+    text_file(os.path.join(out, VIDEO + ".fa.vtt"), vtt([(a, b, fa) for a, b, fa, _ in VIDEO_CAPTIONS]))
+    text_file(os.path.join(out, VIDEO + ".en.srt"), srt([(a, b, en) for a, b, _, en in VIDEO_CAPTIONS]))
+    # Written outside the package: only the stream made from it belongs there.
+    inside = out.rstrip(os.sep) + ".audio-captions.srt"
+    text_file(inside, srt(AUDIO_CAPTIONS))
+    try:
+        audio(os.path.join(out, AUDIO + ".dorv"), AUDIO_SECONDS, inside)
+    finally:
+        os.remove(inside)
     video(os.path.join(out, FINAL + ".dorv"), FINAL_SECONDS, "640x360", 25, 30, 64, "Final lesson", 440)
 
     package = course(out)
