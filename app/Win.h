@@ -88,6 +88,9 @@ public:
     // Session controls.
     void Stop(bool final);
     void Jump(int seconds);
+    // To a moment the learner chose in a list (a note, a caption cue, a search result): the
+    // picture on screen at that very moment, not the key picture near it that Jump lands on.
+    void JumpExact(double seconds);
     void Gain(int position);
     void Rate(int position);
     // The repeat control: the first press sets a passage's start at the current moment, the
