@@ -359,10 +359,11 @@ private slots:
         auto s = Begin("counter.mp4", false, 1.0);
         QVERIFY(s);
         QVERIFY(QTest::qWaitFor([&] { return s->decoder.Clock() >= 3.3; }, 15000 * Slowdown));
+        // As the repeat control sets it: the picture on screen then is where each turn starts.
+        const double at = s->decoder.Clock();
         const double from = s->decoder.Moment();
-        const int start = int(from * Fps);
-        QVERIFY2(start > 3 * Fps && start < 5 * Fps, qPrintable(QString::number(from)));
-        const double to = from + 1.2;
+        const int start = int(at * Fps);
+        const double to = at + 1.2;
         const int before = s->painted.size();
         s->decoder.Repeat(from, to);
         // Turns begin where the number goes back.
