@@ -300,27 +300,35 @@ private slots:
         QTest::addColumn<double>("to");
         QTest::addColumn<bool>("gpu");
         QTest::addColumn<int>("expected"); // the first picture's number; -1: a key picture
-        QTest::newRow("exact, between key pictures") << 0 << Moment << false << 265;
-        QTest::newRow("exact, before the first key picture after the start") << 0 << 5.5 << false << 137;
-        QTest::newRow("exact, OpenGL pictures") << 0 << 17.3 << true << 432;
-        QTest::newRow("exact, onto a key picture") << 0 << 20.0 << false << 500;
-        QTest::newRow("slider") << int(Decoder::JTO) + 1 << 15.0 << false << -1;
-        QTest::newRow("skip back") << int(Decoder::JBACK) + 1 << 15.0 << false << -1;
-        QTest::newRow("skip forward") << int(Decoder::JFORE) + 1 << 15.0 << false << -1;
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("exact, between key pictures") << 0 << Moment << false << 265 << false;
+        QTest::newRow("exact, before the first key picture after the start") << 0 << 5.5 << false << 137 << false;
+        QTest::newRow("exact, OpenGL pictures") << 0 << 17.3 << true << 432 << false;
+        QTest::newRow("exact, onto a key picture") << 0 << 20.0 << false << 500 << false;
+        QTest::newRow("exact, while paused") << 0 << 13.9 << false << 347 << true;
+        QTest::newRow("slider") << int(Decoder::JTO) + 1 << 15.0 << false << -1 << false;
+        QTest::newRow("skip back") << int(Decoder::JBACK) + 1 << 15.0 << false << -1 << false;
+        QTest::newRow("skip forward") << int(Decoder::JFORE) + 1 << 15.0 << false << -1 << false;
     }
 
     // While playing, an exact jump first shows the picture on screen at its moment (to a
-    // picture) and plays on from it; nothing before it is shown. The slider and the skips
-    // still land on a key picture at once.
+    // picture) and plays on from it; nothing before it is shown. Paused, that picture is
+    // shown and playing goes on from it. The slider and the skips still land on a key
+    // picture at once.
     void jumpLands()
     {
         QFETCH(int, kind);
         QFETCH(double, to);
         QFETCH(bool, gpu);
         QFETCH(int, expected);
+        QFETCH(bool, paused);
         auto s = Begin("counter.mp4", gpu, 1.0);
         QVERIFY(s);
         QVERIFY(QTest::qWaitFor([&] { return s->decoder.Clock() >= 1 && !s->painted.isEmpty(); }, 15000 * Slowdown));
+        if (paused) {
+            QVERIFY(!s->decoder.Play(0));
+            QTest::qWait(300);
+        }
         const int before = s->painted.size();
         const int last = s->painted.last().number;
         QVERIFY2(last >= 20 && last < 60, qPrintable(QString::number(last)));
@@ -338,6 +346,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return landed() >= 0; }, 10000 * Slowdown));
         const int from = landed();
         const int first = s->painted[from].number;
+        if (paused) {
+            // One picture, and no more until playing goes on.
+            QTest::qWait(300);
+            QCOMPARE(s->painted.size(), from + 1);
+            QVERIFY(s->decoder.Play(1));
+        }
         QVERIFY(QTest::qWaitFor([&] { return s->painted.last().number >= first + 12; }, 10000 * Slowdown));
         QCOMPARE(s->rec->Count(R::Error), 0);
         QString trace = QStringLiteral("before %1, then:").arg(last);
