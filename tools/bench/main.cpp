@@ -638,6 +638,9 @@ int main(int argc, char **argv)
     if (exactSeeks > 0 && !progressive && info.fps > 0 && info.duration > 14) {
         QRandomGenerator random(20261216);
         QList<double> latencies;
+        // Processor time of the whole process (decoder, its frame threads, Player, this
+        // thread) from the call to that picture: what the jump costs whatever else runs.
+        QList<double> costs;
         int onMoment = 0; // landings whose first picture stands for the moment itself
         for (int i = 0; i < exactSeeks; ++i) {
             double target;
@@ -646,15 +649,18 @@ int main(int argc, char **argv)
             while (std::abs(target - lastPicture) < 12);
             bool landed = false;
             QElapsedTimer jump;
-            double latency = 0, at = -1;
+            double latency = 0, at = -1, cost = 0;
+            double cpuAtJump = 0;
             onPicture = [&](double time) {
                 // Pictures of the position left behind are at least 10 s away.
                 if (!landed && std::abs(time - target) < 10) {
                     landed = true;
                     latency = jump.nsecsElapsed() / 1e6;
+                    cost = (ProcessCpu() - cpuAtJump) * 1000;
                     at = time;
                 }
             };
+            cpuAtJump = ProcessCpu();
             jump.start();
             decoder.JumpExact(target);
             if (!WaitFor([&] { return landed || error; }, 10000)) {
@@ -664,6 +670,7 @@ int main(int argc, char **argv)
             }
             onPicture = nullptr;
             latencies.append(latency);
+            costs.append(cost);
             if (std::abs(at - target) < 0.001)
                 ++onMoment;
             else
@@ -674,6 +681,8 @@ int main(int argc, char **argv)
         Print("exact_seeks_on_moment", double(onMoment), 0);
         Print("exact_seek_median_ms", Percentile(latencies, 0.5), 1);
         Print("exact_seek_p95_ms", Percentile(latencies, 0.95), 1);
+        Print("exact_seek_cpu_median_ms", Percentile(costs, 0.5), 1);
+        Print("exact_seek_cpu_p95_ms", Percentile(costs, 0.95), 1);
     }
 
     // A passage repeated while playing: from the engine's jump back at its end (once what was
