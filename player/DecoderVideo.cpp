@@ -152,7 +152,8 @@ void Decoder::DecVideo()
     }
     const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     const double second = at != AV_NOPTS_VALUE && videoBase[1] != 0 ? double(at) * videoBase[0] / videoBase[1] : -1;
-    // The first packet after a seek starts a decoder of its own (the old one was flushed).
+    // An exact seek's key packet, the first since the seek: a new decoder needs nothing of the
+    // flushed one.
     if (fresh && landing >= 0 && !frameThreads && (packet->flags & AV_PKT_FLAG_KEY) && second >= 0
         && landing - second >= ThreadsFrom)
         OpenVideo(true);
