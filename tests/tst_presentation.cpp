@@ -428,11 +428,11 @@ private slots:
             QSKIP("the sink of the test is not listed");
         CONFS->ADevice(sink);
         constexpr int Rate = 44100;
+        QByteArray heard; // outlives the recorder, which may still deliver as it goes
         QProcess record;
         record.start(QStringLiteral("parec"), {"-d", sink + ".monitor", "--raw", "--format=s16le",
                                                QStringLiteral("--rate=%1").arg(Rate), "--channels=1"});
         QVERIFY(record.waitForStarted(5000));
-        QByteArray heard;
         connect(&record, &QProcess::readyReadStandardOutput, [&] { heard += record.readAllStandardOutput(); });
 
         auto s = Begin("counter.mp4", false, 1.0);
