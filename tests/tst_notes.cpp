@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -757,7 +758,13 @@ private slots:
         QCOMPARE(pane->Rows().size(), 1);
 
         QList<int> shown; // the numbers painted; -1 for the other lesson's pictures
-        win->Main()->Surface()->Watch([&](const AVFrame *frame) { shown.append(Counter::Read(frame)); });
+        MVideo *surface = win->Main()->Surface();
+        surface->Watch([&](const AVFrame *frame) { shown.append(Counter::Read(frame)); });
+        // The window outlives this function: its surface must not call into it afterwards.
+        const auto unwatch = qScopeGuard([&] {
+            if (win && win->Main()->Surface() == surface)
+                surface->Watch(nullptr);
+        });
         Test::Heard started(win->Engine(), &Decoder::Started);
         Test::Heard errors(win->Engine(), &Decoder::Error);
         const auto trace = [&](int from) {
@@ -798,7 +805,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(landing(starting) >= 0, 10000 * Engine::Slowdown);
         QVERIFY2(std::abs(shown[landing(starting)] - 175) <= 1, qPrintable(trace(before)));
         QCOMPARE(errors.size(), 0);
-        win->Main()->Surface()->Watch(nullptr);
     }
 };
 
