@@ -117,7 +117,8 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     connect(foot->rate->slider, &QSlider::valueChanged, this, &Win::Rate);
     connect(foot->side, &QPushButton::clicked, this, &Win::SideTog);
     connect(foot->note, &QPushButton::clicked, this, &Win::AddNote);
-    connect(foot->seek, &WSlider::NoteClicked, this, &Win::Jump);
+    // A note mark lands on the note's moment, as the notes pane does.
+    connect(foot->seek, &WSlider::NoteClicked, this, [this](int second) { JumpExact(second); });
     connect(main->side, &QPushButton::clicked, this, &Win::SideTog);
     MError *error = main->error;
     connect(error->retry, &QPushButton::clicked, this, [this] { Start(lastMedia); });

@@ -106,6 +106,9 @@ public:
     // Session controls.
     void Stop(bool final);
     void Jump(int seconds);
+    // To a moment the learner chose in a list (a note, a caption cue, a search result): the
+    // picture on screen at that very moment, not the key picture near it that Jump lands on.
+    void JumpExact(double seconds);
     void Gain(int position);
     void Rate(int position);
     // The repeat control: the first press sets a passage's start at the current moment, the
@@ -208,8 +211,6 @@ private:
     void IndexCaptions();
     // After the decoder started `media`: the jump to the cue a search result asked for.
     void CueStarted(WMedia *media);
-    // The jump to a cue's start, from the transcript and from the search.
-    void JumpToCue(double seconds);
     // False, after telling the learner, where a note would last for this session only.
     bool NotesKept();
     // `save` keeps the text, or gives the reason it could not (the editor then stays open).

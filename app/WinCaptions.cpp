@@ -20,7 +20,7 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 
-#include <cmath>
+
 
 void Win::CaptionsWire()
 {
@@ -106,7 +106,7 @@ void Win::StartAt(WMedia *media, double seconds)
         return;
     main->Controls(true);
     if (media == current && reportsOpen) {
-        JumpToCue(seconds);
+        JumpExact(seconds);
         if (!playing) {
             playing = decoder->Play(1);
             main->foot->Play(playing);
@@ -126,16 +126,9 @@ void Win::StartAt(WMedia *media, double seconds)
 void Win::CueStarted(WMedia *media)
 {
     if (media && media == current && cueItem == media && cueAt >= 0)
-        JumpToCue(cueAt);
+        JumpExact(cueAt);
     cueItem = nullptr;
     cueAt = -1;
-}
-
-void Win::JumpToCue(double seconds)
-{
-    // The jump goes by whole seconds: the second the cue starts in. With an exact jump in
-    // the engine, this is the one place to use it.
-    decoder->Jump(int(std::floor(seconds)), Decoder::JTO);
 }
 
 void Win::TranscriptWire(STranscript *pane)
@@ -162,7 +155,7 @@ void Win::PlayFrom(double seconds)
     if (!courseOpen || !media || media != captions->Media() || !reportsOpen)
         return;
     main->Controls(true);
-    JumpToCue(seconds);
+    JumpExact(seconds);
     if (!playing) {
         playing = decoder->Play(1);
         main->foot->Play(playing);

@@ -139,7 +139,7 @@ void Win::OpenNote(const QByteArray &mid, int at)
     if (!courseOpen)
         return;
     if (current && current->id == mid && current->type == WContent::MEDIA && reportsOpen) {
-        decoder->Jump(at, Decoder::JTO);
+        JumpExact(at);
         return;
     }
     for (WContent *row : side->Contents()->Contents()) {
@@ -167,7 +167,7 @@ void Win::NoteStarted(WMedia *media)
         return;
     main->foot->seek->NoteMarks(Marks(lid, cid, media->id));
     if (noteItem == media && noteAt >= 0)
-        decoder->Jump(noteAt, Decoder::JTO);
+        JumpExact(noteAt);
     noteItem = nullptr;
     noteAt = -1;
 }

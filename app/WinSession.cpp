@@ -426,6 +426,11 @@ void Win::Jump(int seconds)
     decoder->Jump(seconds, Decoder::JTO);
 }
 
+void Win::JumpExact(double seconds)
+{
+    decoder->JumpExact(seconds);
+}
+
 // Both ends are moments already played, so the passage lies within the downloaded part and
 // its jump back is never refused as a seek beyond it would be.
 void Win::Repeat()

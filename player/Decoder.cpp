@@ -73,7 +73,8 @@ QByteArray Number(double value)
 }
 }
 
-Decoder::Decoder() : packet(av_packet_alloc()), videoFrame(av_frame_alloc()), audioFrame(av_frame_alloc())
+Decoder::Decoder()
+    : packet(av_packet_alloc()), videoFrame(av_frame_alloc()), audioFrame(av_frame_alloc()), candidate(av_frame_alloc())
 {
     moveToThread(this);
     av_log_set_level(AV_LOG_QUIET);
@@ -153,6 +154,22 @@ void Decoder::Jump(int second, JDIR dir)
     if (second > downloaded)
         return;
     seekFlags = dir;
+    exactAt = -1;
+    seekPending = true;
+    if (player)
+        player->Flush();
+}
+
+void Decoder::JumpExact(double seconds)
+{
+    if (seekPending || !started || !(seconds >= 0))
+        return;
+    const int second = int(seconds);
+    target = second;
+    if (second > downloaded)
+        return;
+    seekFlags = JBACK;
+    exactAt = seconds;
     seekPending = true;
     if (player)
         player->Flush();
@@ -171,15 +188,9 @@ double Decoder::Clock() const
     return player ? player->Clock() : -1;
 }
 
-double Decoder::Moment()
+double Decoder::Moment() const
 {
-    const double at = Clock();
-    if (at < 0)
-        return -1;
-    QMutexLocker hold(&keysLock);
-    // The last key picture at or before the clock (a millisecond of rounding either way).
-    const auto after = std::upper_bound(keys.begin(), keys.end(), at + 0.001);
-    return after == keys.begin() ? at : *(after - 1);
+    return Clock();
 }
 
 void Decoder::Rate(double value)
@@ -250,15 +261,12 @@ void Decoder::START(const Item &item, int resume, quint64 number)
         passageFrom = passageTo = -1;
         ++passageSet;
     }
-    {
-        QMutexLocker hold(&keysLock);
-        keys.clear();
-    }
     passageSeen = passageSet;
     loopFrom = loopTo = -1;
     inside = ending = again = false;
     reached = 0;
-    skipBefore = -1;
+    exactAt = -1;
+    Unland();
     emit Playing(-1, false);
 
     try {
@@ -319,6 +327,7 @@ void Decoder::START(const Item &item, int resume, quint64 number)
             target = resume;
             if (resume != 0) {
                 seekFlags = JTO;
+                exactAt = -1;
                 seekPending = true;
             }
         }
@@ -368,6 +377,7 @@ void Decoder::Teardown()
     av_packet_unref(packet.get());
     av_frame_unref(videoFrame.get());
     av_frame_unref(audioFrame.get());
+    Unland();
     {
         QMutexLocker hold(&progress);
         index.clear();
@@ -467,38 +477,47 @@ void Decoder::Decode()
 {
     while (!stop) {
         if (seekPending) {
+            // The whole request is taken before the seek: the demuxer's reads during it wait
+            // for data not yet downloaded, and give way only to a newer request.
             const int64_t second = qMax(0, target.load());
-            // Taken before the seek: the demuxer's reads during it wait for data not yet
-            // downloaded, and give way only to a newer request.
+            const int flags = seekFlags.load();
+            // The jump back to a passage's start is exact; frames decoded before it still
+            // belong to the turn that ended.
+            const bool back = again;
+            const double exact = back ? loopFrom : exactAt.load();
             seekPending = false;
             seeking = true;
-            // A jump back to a passage's start lands on its key picture itself (the start is
-            // one, see Moment); frames decoded before it still belong to the turn that ended.
-            const bool back = again;
             again = false;
             ending = false;
             reached = 0;
             inside = false;
-            skipBefore = back ? loopFrom - 0.001 : -1;
+            Unland();
+            landing = exact >= 0 ? exact : -1;
+            fresh = true;
             if (videoStream) {
-                int64_t ts = back ? int64_t(std::llround(loopFrom * videoBase[1] / videoBase[0]))
-                                  : second * videoBase[1] / videoBase[0];
+                // An exact seek goes to the key picture at or before its moment.
+                int64_t ts = exact >= 0 ? int64_t(std::llround(exact * videoBase[1] / videoBase[0]))
+                                        : second * videoBase[1] / videoBase[0];
                 if (videoStream->duration != AV_NOPTS_VALUE)
                     ts = qMin(ts, videoStream->duration);
                 av_seek_frame(format.get(), videoStream->index, qMax<int64_t>(ts, 0),
-                              back ? AVSEEK_FLAG_BACKWARD : seekFlags.load());
+                              exact >= 0 ? AVSEEK_FLAG_BACKWARD : flags);
                 if (videoCodec)
                     avcodec_flush_buffers(videoCodec.get());
                 // Drops what was decoded before the seek and wakes a paused Player for one picture.
                 player->Seeked();
             } else if (audioStream) {
-                int64_t ts = back ? int64_t(std::llround(loopFrom * audioBase[1] / audioBase[0]))
-                                  : second * audioBase[1] / audioBase[0];
+                // An exact seek starts a little before its moment: the sound decoder's first
+                // frame after a flush has no overlap to add, and the frames up to the moment
+                // are cut off anyway.
+                int64_t ts = exact >= 0 ? int64_t(std::llround((exact - 0.1) * audioBase[1] / audioBase[0]))
+                                        : second * audioBase[1] / audioBase[0];
                 if (audioStream->duration != AV_NOPTS_VALUE)
                     ts = qMin(ts, audioStream->duration);
-                av_seek_frame(format.get(), audioStream->index, qMax<int64_t>(ts, 0), AVSEEK_FLAG_ANY);
+                av_seek_frame(format.get(), audioStream->index, qMax<int64_t>(ts, 0),
+                              exact >= 0 ? AVSEEK_FLAG_ANY | AVSEEK_FLAG_BACKWARD : AVSEEK_FLAG_ANY);
                 // Sound decoded between the request and the seek belongs to the old position.
-                player->Seeked(false, back ? loopFrom : double(second));
+                player->Seeked(false, exact >= 0 ? exact : double(second));
             }
             if (audioCodec)
                 avcodec_flush_buffers(audioCodec.get());
@@ -562,6 +581,9 @@ void Decoder::Decode()
             // runs on by itself through the last pictures.
             player->soundDone = true;
             DrainVideo();
+            // An exact seek into the last picture: it was on screen at the moment.
+            if (landing >= 0)
+                Land();
             /* let everything decoded so far be presented first */
             while (player->running && !stop && !seekPending && player->Queued() > 0)
                 msleep(5);
@@ -589,6 +611,7 @@ void Decoder::Decode()
             target = 0;
             if (downloaded >= 0) {
                 seekFlags = 0;
+                exactAt = -1;
                 seekPending = true;
                 player->Flush();
             }
@@ -622,8 +645,6 @@ void Decoder::TakePassage()
 
 bool Decoder::Held(double at, bool clocked, bool sound)
 {
-    if (at < skipBefore)
-        return true;
     if (loopTo <= loopFrom)
         return false;
     if (ending)

@@ -61,9 +61,9 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 // The playback engine: one long-lived thread that plays one media item at a time.
 //
 // Threads:
-// - interface thread: Init, Open, Start, Play, Jump, Rate, Gain, Resize, Stop write the
-//   control atomics below (and the Player's flags) and never wait, except Stop(true) at exit;
-//   Repeat writes the passage under passageLock, Moment reads the key pictures under keysLock;
+// - interface thread: Init, Open, Start, Play, Jump, JumpExact, Rate, Gain, Resize, Stop write
+//   the control atomics below (and the Player's flags) and never wait, except Stop(true) at
+//   exit; Repeat writes the passage under passageLock;
 // - decoder thread: the session (START, Prepare, Decode, the media source callbacks Read and
 //   Seek) owns every FFmpeg object and the session fields;
 // - downloader thread: writes the media file and calls DownloadedNow() after each chunk,
@@ -77,7 +77,8 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 //   only; the decoder thread takes its result from `deviceLookup` in PreAudio, or waits for
 //   it in Teardown.
 // Frames: the decoder thread allocates each filtered frame and Player::Push takes it; the
-// reusable packet and frames never leave this thread.
+// reusable packet and frames never leave this thread, nor do the picture and the sound an
+// exact seek holds back until it has found the picture at its moment.
 // The media file is shared with the Downloader; every seek+read or seek+write on it holds
 // the downloader's file lock.
 class Decoder : public QThread
@@ -106,7 +107,14 @@ public:
     virtual void Open(const QDir &folder, const QString &downloadPath);
     virtual void Start(WMedia *media);
     virtual bool Play(int state);
+    // To a key picture near `second` (JTO: the one at or after it, JBACK: at or before it,
+    // JFORE: after it): the first picture comes at once. The seek slider and the skips.
     virtual void Jump(int second, JDIR dir);
+    // To the very moment `seconds`: decoding starts at the key picture before it, and the
+    // first picture shown is the one on screen at that moment, the first sound the sound
+    // from it on. For a moment the learner chose in a list (a note, a caption cue, a search
+    // result); with key pictures seconds apart it takes longer than Jump.
+    virtual void JumpExact(double seconds);
     virtual void Rate(double rate);
     virtual void Gain(double gain);
     virtual void Resize(const QSize &size);
@@ -115,17 +123,17 @@ public:
     virtual void Stop(bool wait);
     // Repeats the passage from `from` to `to` seconds of the item until it is cleared (`to`
     // not after `from`): when playback that entered the passage reaches `to`, what was
-    // decoded before it is presented and the session seeks back to `from`, like Jump but
-    // exact to a picture. A seek elsewhere keeps the passage; one past `to` plays on from
-    // there, so a passage never traps the learner. A new session clears it.
+    // decoded before it is presented and the session seeks back to `from` as JumpExact
+    // does. A seek elsewhere keeps the passage; one past `to` plays on from there, so a
+    // passage never traps the learner. A new session clears it.
     virtual void Repeat(double from, double to);
 
     // The moment of the item the learner is at, in seconds: the presentation clock, finer
     // than `position`; -1 before the session has one.
     double Clock() const;
-    // Where a passage may start at the clock: the key picture at or before it, so that a
-    // repeat lands there at once, as a seek does; the clock itself without pictures.
-    double Moment();
+    // Where a passage set now starts: the clock itself, -1 before the session has one. Its
+    // repeats land on the picture shown at that moment.
+    double Moment() const;
 
     // How far into the item the downloaded part of the file reaches, in seconds (-1 before
     // the session has started); only grows within a session.
@@ -185,8 +193,16 @@ protected:
     void DrainVideo();
     // A picture at `ts` (video time base) comes after the end of the sound.
     bool PastSound(int64_t ts) const;
-    // One decoded picture in videoFrame: thinned, filtered and queued.
+    // One decoded picture in videoFrame: after an exact seek held back or dropped until the
+    // picture at the moment is known, then queued.
     void Picture();
+    // A picture thinned, filtered and queued; the frame is left empty.
+    void Queue(AVFrame *frame);
+    // An exact seek found its picture: the one held back (the picture on screen at the
+    // moment, shown from the moment on), then the sound held back behind it.
+    void Land();
+    // Drops what an exact seek holds back.
+    void Unland();
     // Notes how far decoding has come: timestamp `ts` in num/den seconds.
     void Decoded(int64_t ts, int num, int den);
     // The Player's clock is at `seconds`: reports the position when its second changed.
@@ -255,6 +271,7 @@ protected:
     std::atomic<bool> seekPending{false};
     std::atomic<int> target{0};
     std::atomic<int> seekFlags{JTO};
+    std::atomic<double> exactAt{-1}; // seconds: the moment of an exact seek; -1 a key-picture one
     std::atomic<double> lead{0};
     std::atomic<int> width{0};
     std::atomic<int> height{0};
@@ -264,10 +281,6 @@ protected:
     QMutex passageLock;
     double passageFrom = -1, passageTo = -1;
     std::atomic<unsigned> passageSet{0};
-
-    // --- protected by keysLock: times (seconds) of the key pictures demuxed in this session
-    QMutex keysLock;
-    std::vector<double> keys;
 
     // --- written by the decoder thread, read by the others
     std::atomic<bool> afterSeek{false};
@@ -287,7 +300,14 @@ protected:
     bool ending = false; // the end was reached: frames are held until the jump back
     int reached = 0;     // streams past the end in this turn: 1 sound, 2 pictures
     bool again = false;  // the pending seek is the jump back to loopFrom
-    double skipBefore = -1; // after a jump back: frames before it are neither shown nor reported
+    // After an exact seek (JumpExact, the jump back of a passage): its moment in seconds, -1
+    // once the picture on screen at that moment has been queued. Until then pictures before it
+    // are decoded but not shown, sound before it is dropped (the frame across it cut), and
+    // the sound from it on waits in `heldSound`, so that the Player, which drops the sound
+    // queued ahead of a seek's first picture, gets that picture first.
+    double landing = -1;
+    bool fresh = false; // no picture packet was decoded since the seek
+    std::vector<FF::Frame> heldSound;
     // After a start or a seek, until the queue first fills: the Player drains it into the
     // empty device buffer at once, and the device's sound is not yet known.
     bool filling = false;
@@ -344,4 +364,5 @@ protected:
     FF::Packet packet;
     FF::Frame videoFrame;
     FF::Frame audioFrame;
+    FF::Frame candidate; // the last picture before an exact seek's moment, decoded so far
 };

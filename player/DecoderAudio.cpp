@@ -15,8 +15,11 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
 }
+
+#include <cmath>
 
 namespace {
 // Filter arguments: shortest of fixed and scientific notation, 6 significant digits.
@@ -33,6 +36,32 @@ uint64_t Layout(int channels)
     const uint64_t mask = layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
     av_channel_layout_uninit(&layout);
     return mask;
+}
+
+// Sound packets that end this long (s) before an exact seek's moment are not decoded: the
+// decoder needs only the frame before the moment's for its overlap.
+constexpr double SoundLead = 0.1;
+// Sound held back this long (s) past an exact seek's moment with no picture after it: the
+// pictures pause or have ended, and the last one before the moment is shown with it. Frame
+// threads on many cores hold back up to half a second of pictures.
+constexpr double PictureWait = 1;
+
+// Cuts the first `skip` sample frames off a decoded frame, in place: its planes start later.
+// The buffers stay the decoder's; a filter given the frame reads from the new start.
+void Cut(AVFrame *frame, int skip)
+{
+    const auto format = AVSampleFormat(frame->format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int channels = frame->ch_layout.nb_channels;
+    const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    const int planes = planar ? channels : 1;
+    for (int i = 0; i < planes; ++i)
+        frame->extended_data[i] += qint64(skip) * step;
+    if (frame->extended_data != frame->data)
+        for (int i = 0; i < qMin(planes, AV_NUM_DATA_POINTERS); ++i)
+            frame->data[i] = frame->extended_data[i];
+    frame->linesize[0] -= skip * step;
+    frame->nb_samples -= skip;
 }
 }
 
@@ -225,6 +254,10 @@ void Decoder::PreAudio(AVStream *stream)
 void Decoder::DecAudio()
 {
     AVCodecContext *context = audioCodec.get();
+    const int64_t packetTs = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (landing >= 0 && packetTs != AV_NOPTS_VALUE && packet->duration > 0 && audioBase[1] != 0
+        && double(packetTs + packet->duration) * audioBase[0] / audioBase[1] < landing - SoundLead)
+        return;
     int sent = avcodec_send_packet(context, packet.get());
     if (sent < 0 && sent != AVERROR(EAGAIN))
         return;
@@ -233,7 +266,25 @@ void Decoder::DecAudio()
     for (;;) {
         const int r = avcodec_receive_frame(context, audioFrame.get());
         if (r == 0) {
-            const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            int64_t ts = packetTs;
+            if (landing >= 0 && ts != AV_NOPTS_VALUE && audioBase[1] != 0 && audioFrame->sample_rate > 0) {
+                // After an exact seek: nothing of the sound before its moment is played.
+                AVFrame *frame = audioFrame.get();
+                const double from = double(ts) * audioBase[0] / audioBase[1];
+                const double to = from + double(frame->nb_samples) / frame->sample_rate;
+                if (to <= landing) {
+                    av_frame_unref(frame);
+                    continue;
+                }
+                const int skip = qBound(0, int(std::lround((landing - from) * frame->sample_rate)), frame->nb_samples - 1);
+                if (skip > 0) {
+                    Cut(frame, skip);
+                    ts += av_rescale_q(skip, AVRational{1, frame->sample_rate}, AVRational{audioBase[0], audioBase[1]});
+                }
+                // Without pictures there is nothing more to wait for.
+                if (!videoStream)
+                    landing = -1;
+            }
             if (ts != AV_NOPTS_VALUE && audioBase[1] != 0
                 && Held(double(ts) * audioBase[0] / audioBase[1], true, true)) {
                 av_frame_unref(audioFrame.get());
@@ -261,8 +312,13 @@ void Decoder::DecAudio()
                 const double from = qMax(soundMoment, 0.0);
                 soundMoment = from + double(filtered->nb_samples) / audioFormat.sampleRate() * rate.load();
                 Player::SetSpan(filtered, from, soundMoment);
-                player->Push(filtered);
+                if (landing >= 0)
+                    heldSound.emplace_back(filtered); // until the picture at the moment is queued
+                else
+                    player->Push(filtered);
             }
+            if (landing >= 0 && soundMoment >= landing + PictureWait)
+                Land();
             continue;
         }
         // Output drained: a packet refused for want of room goes in now, once.

@@ -6,7 +6,6 @@
 #include "player/Player.h"
 #include "store/Configs.h"
 
-#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -32,6 +31,17 @@ constexpr double StarveMargin = 0.05;
 // A picture this far (s) past the sound read so far is past the end of the sound; less
 // is the ordinary interleaving of the two in the file.
 constexpr double SoundGap = 0.2;
+// After an exact seek, pictures that start this long (s) before its moment, or more, are
+// decoded only when other pictures refer to them: the rest can neither be the picture on
+// screen at the moment nor be needed to decode it. Three pictures at the least.
+constexpr double WholeBefore = 0.3;
+// An exact seek whose key picture lies this far (s) or more before its moment decodes with
+// frame threads, on every core: the pictures up to the moment are what the learner waits
+// for. At the next key picture after it the rate decides again.
+constexpr double ThreadsFrom = 0.3;
+// A picture this close (s) to an exact seek's moment counts as at it (timestamps in ms and
+// rounded time bases).
+constexpr double AtMoment = 0.0005;
 
 // The OpenGL surface draws three 8-bit planes: full, half and half size.
 bool Planar420(int format)
@@ -140,18 +150,19 @@ void Decoder::DecVideo()
         DrainVideo();
         OpenVideo(!frameThreads);
     }
-    if (packet->flags & AV_PKT_FLAG_KEY) {
-        // Where a passage may start (Moment).
-        const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (at != AV_NOPTS_VALUE && videoBase[1] != 0) {
-            const double second = double(at) * videoBase[0] / videoBase[1];
-            QMutexLocker hold(&keysLock);
-            const auto place = std::lower_bound(keys.begin(), keys.end(), second);
-            if (place == keys.end() || *place != second)
-                keys.insert(place, second);
-        }
-    }
+    const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    const double second = at != AV_NOPTS_VALUE && videoBase[1] != 0 ? double(at) * videoBase[0] / videoBase[1] : -1;
+    // An exact seek's key packet, the first since the seek: a new decoder needs nothing of the
+    // flushed one.
+    if (fresh && landing >= 0 && !frameThreads && (packet->flags & AV_PKT_FLAG_KEY) && second >= 0
+        && landing - second >= ThreadsFrom)
+        OpenVideo(true);
+    fresh = false;
     AVCodecContext *context = videoCodec.get();
+    // Frame threads take this along with the packet.
+    context->skip_frame = landing >= 0 && second >= 0 && second < landing - qMax(WholeBefore, 3 * player->step)
+                              ? AVDISCARD_NONREF
+                              : AVDISCARD_DEFAULT;
     int sent = avcodec_send_packet(context, packet.get());
     const bool refused = sent == AVERROR(EAGAIN);
     if (sent < 0 && !refused)
@@ -189,6 +200,56 @@ void Decoder::DrainVideo()
 void Decoder::Picture()
 {
     AVFrame *frame = videoFrame.get();
+    if (landing >= 0) {
+        const int64_t ts = frame->best_effort_timestamp;
+        const double at = ts != AV_NOPTS_VALUE && videoBase[1] != 0 ? double(ts) * videoBase[0] / videoBase[1] : -1;
+        if (at >= 0 && at < landing - AtMoment) {
+            // Before the moment: the latest of these is the one on screen at it.
+            av_frame_unref(candidate.get());
+            av_frame_move_ref(candidate.get(), frame);
+            return;
+        }
+        if (at < 0 || at <= landing + AtMoment) {
+            // At the moment itself (or a picture without a time, which cannot be placed).
+            av_frame_unref(candidate.get());
+            Queue(frame);
+            Land();
+            return;
+        }
+        // The first one after the moment: the one before it was on screen then.
+        Land();
+    }
+    Queue(frame);
+}
+
+void Decoder::Land()
+{
+    AVFrame *frame = candidate.get();
+    if (frame->buf[0]) {
+        // Shown from the moment on: the clock starts there, not at the picture's own start.
+        const int64_t ts = int64_t(std::llround(landing * videoBase[1] / videoBase[0]));
+        frame->best_effort_timestamp = ts;
+        frame->pts = ts;
+        Queue(frame);
+    }
+    landing = -1;
+    for (FF::Frame &sound : heldSound) {
+        if (stop || seekPending)
+            break; // the next seek drops the rest
+        player->Push(sound.release());
+    }
+    heldSound.clear();
+}
+
+void Decoder::Unland()
+{
+    landing = -1;
+    av_frame_unref(candidate.get());
+    heldSound.clear();
+}
+
+void Decoder::Queue(AVFrame *frame)
+{
     const bool unpaced = audioStream && PastSound(frame->best_effort_timestamp);
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE && videoBase[1] != 0
         && Held(double(frame->best_effort_timestamp) * videoBase[0] / videoBase[1], !audioStream || unpaced,

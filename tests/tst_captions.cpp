@@ -932,9 +932,12 @@ private slots:
             // A click on a cue plays from its moment.
             pane->scroll->ensureWidgetVisible(seventh);
             fake->jumps.clear();
+            fake->exactJumps.clear();
             fake->plays.clear();
             QTest::mouseClick(seventh, Qt::LeftButton, {}, QPoint(5, 5));
-            QCOMPARE(fake->jumps, (QList<QPair<int, int>>{{21, int(Decoder::JTO)}}));
+            // To the cue's own moment, not a whole second or a key picture before it.
+            QCOMPARE(fake->exactJumps, QList<double>{21.5});
+            QVERIFY(fake->jumps.isEmpty());
             QCOMPARE(fake->plays, QList<int>{1});
 
             // Back to the contents.
@@ -1380,22 +1383,23 @@ private slots:
 
             contents->scroll->ensureWidgetVisible(hit);
             fake->jumps.clear();
+            fake->exactJumps.clear();
             QTest::mouseClick(hit, Qt::LeftButton, {}, QPoint(5, 5));
             QCOMPARE(fake->starts.last(), second);
-            QVERIFY(fake->jumps.isEmpty()); // not before the lesson has started
+            QVERIFY(fake->exactJumps.isEmpty()); // not before the lesson has started
             win->Started(second, 320, 180);
-            QCOMPARE(fake->jumps, (QList<QPair<int, int>>{{12, int(Decoder::JTO)}}));
-            // Within a second of the cue.
-            QVERIFY(std::abs(fake->jumps[0].first - 12.6) <= 1);
+            // To the cue's own moment.
+            QCOMPARE(fake->exactJumps, QList<double>{12.6});
+            QVERIFY(fake->jumps.isEmpty());
 
             // In the lesson in use: at once, and it plays.
-            fake->jumps.clear();
+            fake->exactJumps.clear();
             fake->plays.clear();
             if (win->IsPlaying())
                 win->Main()->foot->play->click();
             QVERIFY(!win->IsPlaying());
             QTest::keyClick(hit, Qt::Key_Return);
-            QCOMPARE(fake->jumps, (QList<QPair<int, int>>{{12, int(Decoder::JTO)}}));
+            QCOMPARE(fake->exactJumps, QList<double>{12.6});
             QVERIFY(win->IsPlaying());
 
             // Closing the search takes the lines away.

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 using namespace Engine;
 using R = Recorder;
 
@@ -252,6 +254,45 @@ private slots:
         QTest::qWait(300);
         for (int second : rec.Positions().mid(rec.Positions().size() - (rec.events.size() - before)))
             QVERIFY2(second == lands || second == lands + 1, qPrintable(QString::number(second)));
+    }
+
+    void jumpExact_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<int>("second"); // the position reported; -1: no seek is made
+        QTest::newRow("with video") << "av.mp4" << 2.7 << 2;
+        QTest::newRow("audio only") << "audio.m4a" << 2.7 << 2;
+        QTest::newRow("no audio") << "video.mp4" << 2.7 << 2;
+        QTest::newRow("beyond the item") << "av.mp4" << 9.5 << -1;
+    }
+
+    // An exact jump, key pictures a second apart: paused, the clock stands at its very moment,
+    // with pictures, with sound alone and with pictures alone.
+    void jumpExact()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, at);
+        QFETCH(int, second);
+        auto course = Place(Read(File(file)));
+        Decoder decoder;
+        decoder.Init();
+        decoder.Open(QDir(course->dir.path()), DownloadPath);
+        R rec(&decoder);
+        QVERIFY(PlayedThrough(decoder, rec, course->item.get()));
+        const int before = rec.events.size();
+        decoder.JumpExact(at);
+        if (second < 0) {
+            QTest::qWait(300);
+            QCOMPARE(rec.events.size(), before);
+            return;
+        }
+        QVERIFY(rec.Wait(R::Playing, nullptr, 5000, before));
+        QCOMPARE(rec.events[before].a, second);
+        QCOMPARE(rec.events[before].b, 1);
+        QTest::qWait(300);
+        QVERIFY2(std::abs(decoder.Clock() - at) < 0.001, qPrintable(QString::number(decoder.Clock())));
+        QCOMPARE(rec.Count(R::Error), 0);
     }
 
     void controls()

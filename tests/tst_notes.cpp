@@ -14,10 +14,12 @@
 #include "settings/SSettings.h"
 #include "store/Configs.h"
 #include "tests/engine_fixture.h"
+#include "tests/support/Counter.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 #include "ui/BButton.h"
 #include "ui/WDialog.h"
+#include "view/MVideo.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -810,6 +813,76 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(last >= 2 && last < 10, 10000);
         QTest::mouseClick(seek, Qt::LeftButton, {}, QPoint(x, seek->height() / 2));
         QTRY_VERIFY_WITH_TIMEOUT(last >= 42, 10000);
+        QCOMPARE(errors.size(), 0);
+    }
+
+    // A note's jump shows the picture of its moment, not a key picture near it, both in the
+    // lesson playing and from another lesson the note opens; read from the number each
+    // picture of the lesson carries (key pictures 10 s apart, the note at 0:07, picture 175).
+    void noteJumpShowsItsMoment()
+    {
+        QVERIFY(Engine::Make(folder->filePath(LongHex + ".dorv"),
+                             Counter::Input(QSize(320, 240), 25) + Engine::Tone() + Engine::Seconds(24)
+                                 + Counter::H264(250) + Engine::Aac() + Engine::FastStart + QStringList{"-f", "mp4"}));
+        QVERIFY(MakeVideo(folder->filePath(ShortHex + ".dorv"), 6));
+        Start(nullptr);
+        StoreCourse(folder->path(), Items(QFileInfo(folder->filePath(LongHex + ".dorv")).size(),
+                                          QFileInfo(folder->filePath(ShortHex + ".dorv")).size()));
+        QVERIFY(Open());
+        WMedia *lesson = Media(LongId), *other = Media(ShortId);
+        QVERIFY(lesson && other);
+        Notes::Add(Lid, Cid, LongId, 7, "the moment", "Long <lesson>");
+        win->Side()->Notes();
+        WNotes *pane = win->Side()->NotesPane();
+        QCOMPARE(pane->Rows().size(), 1);
+
+        QList<int> shown; // the numbers painted; -1 for the other lesson's pictures
+        MVideo *surface = win->Main()->Surface();
+        surface->Watch([&](const AVFrame *frame) { shown.append(Counter::Read(frame)); });
+        // The window outlives this function: its surface must not call into it afterwards.
+        const auto unwatch = qScopeGuard([&] {
+            if (win && win->Main()->Surface() == surface)
+                surface->Watch(nullptr);
+        });
+        Test::Heard started(win->Engine(), &Decoder::Started);
+        Test::Heard errors(win->Engine(), &Decoder::Error);
+        const auto trace = [&](int from) {
+            QString text;
+            for (int i = from; i < shown.size() && i < from + 30; ++i)
+                text += QLatin1Char(' ') + QString::number(shown[i]);
+            return text;
+        };
+
+        // In the lesson playing.
+        win->Start(lesson);
+        QVERIFY2(started.wait(15000 * Engine::Slowdown), errors.isEmpty() ? "no start" : "start failed");
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last() >= 25, 15000 * Engine::Slowdown);
+        int before = shown.size();
+        const int last = shown.last();
+        QTest::mouseClick(pane->Rows()[0], Qt::LeftButton, {}, QPoint(5, 5));
+        // The pictures still on their way from before the click follow `last`.
+        const auto landing = [&](const std::function<bool(int)> &old) {
+            for (int i = before; i < shown.size(); ++i)
+                if (!old(shown[i]))
+                    return i;
+            return -1;
+        };
+        const auto played = [&](int n) { return n >= last && n <= last + 12; };
+        QTRY_VERIFY_WITH_TIMEOUT(landing(played) >= 0, 10000 * Engine::Slowdown);
+        QVERIFY2(std::abs(shown[landing(played)] - 175) <= 1, qPrintable(trace(before)));
+
+        // From another lesson: the lesson starts, and its own first pictures may come before
+        // the jump's.
+        win->Start(other);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last() == -1, 15000 * Engine::Slowdown);
+        started.clear();
+        before = shown.size();
+        QTest::mouseClick(pane->Rows()[0], Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(started.wait(15000 * Engine::Slowdown));
+        QCOMPARE(started.last().at(0).value<WMedia *>(), lesson);
+        const auto starting = [](int n) { return n < 10; };
+        QTRY_VERIFY_WITH_TIMEOUT(landing(starting) >= 0, 10000 * Engine::Slowdown);
+        QVERIFY2(std::abs(shown[landing(starting)] - 175) <= 1, qPrintable(trace(before)));
         QCOMPARE(errors.size(), 0);
     }
 };

@@ -81,6 +81,7 @@ public:
     void Start(WMedia *media) override { starts.append(media); }
     bool Play(int state) override;
     void Jump(int second, JDIR dir) override { jumps.append({second, dir}); }
+    void JumpExact(double seconds) override { exactJumps.append(seconds); }
     void Rate(double value) override { rates.append(value); }
     void Gain(double value) override { gains.append(value); }
     void Resize(const QSize &size) override { sizes.append(size); }
@@ -91,6 +92,7 @@ public:
     QList<WMedia *> starts;
     QList<int> plays;
     QList<QPair<int, int>> jumps;
+    QList<double> exactJumps;
     QList<double> rates;
     QList<double> gains;
     QList<QSize> sizes;

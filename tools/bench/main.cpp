@@ -1,8 +1,8 @@
 // osmira-bench: plays one media file through the real playback engine and prints what it cost,
 // one "key value" per line.
 //
-//   osmira-bench FILE [--seconds S] [--rate R] [--size WxH] [--gl] [--seeks N] [--progressive]
-//                [--seek-drops] [--repeats N] [--window]
+//   osmira-bench FILE [--seconds S] [--rate R] [--size WxH] [--gl] [--seeks N] [--exact-seeks N]
+//                [--progressive] [--seek-drops] [--repeats N] [--window]
 //   osmira-bench --serve FILE     the content host of --progressive (started by it)
 //
 // Painter path (default): the engine scales and converts pictures to rgb32 at the target size
@@ -298,6 +298,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("size"), QStringLiteral("target picture size"), QStringLiteral("WxH"), QStringLiteral("1280x720")});
     parser.addOption({QStringLiteral("gl"), QStringLiteral("OpenGL surface instead of painter pictures")});
     parser.addOption({QStringLiteral("seeks"), QStringLiteral("seeks to random positions after playing"), QStringLiteral("N"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("exact-seeks"), QStringLiteral("exact jumps to random moments after playing (and the seeks)"),
+                      QStringLiteral("N"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("progressive"), QStringLiteral("download the file from a local HTTP server while playing")});
     parser.addOption({QStringLiteral("seek-drops"), QStringLiteral("after playing, seeks once and counts the pictures dropped in the next 3 s")});
     parser.addOption({QStringLiteral("repeats"), QStringLiteral("after playing, repeats a 1-second passage N times"),
@@ -314,6 +316,7 @@ int main(int argc, char **argv)
     const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
     const bool gl = parser.isSet(QStringLiteral("gl"));
     const int seeks = parser.value(QStringLiteral("seeks")).toInt();
+    const int exactSeeks = parser.value(QStringLiteral("exact-seeks")).toInt();
     const bool progressive = parser.isSet(QStringLiteral("progressive"));
     const bool seekDrops = parser.isSet(QStringLiteral("seek-drops"));
     const int repeats = parser.value(QStringLiteral("repeats")).toInt();
@@ -628,14 +631,70 @@ int main(int argc, char **argv)
         Print("seek_p95_ms", Percentile(latencies, 0.95), 1);
     }
 
+    // Exact jumps while playing (JumpExact, as to a note's moment): from the call to the first
+    // picture painted, which is the one on screen at the moment, shown from the moment on.
+    // The moments fall anywhere between the key pictures, so the pictures decoded before the
+    // moment and never shown vary from none to all of an interval.
+    if (exactSeeks > 0 && !progressive && info.fps > 0 && info.duration > 14) {
+        QRandomGenerator random(20261216);
+        QList<double> latencies;
+        // Processor time of the whole process (decoder, its frame threads, Player, this
+        // thread) from the call to that picture: what the jump costs whatever else runs.
+        QList<double> costs;
+        int onMoment = 0; // landings whose first picture stands for the moment itself
+        for (int i = 0; i < exactSeeks; ++i) {
+            double target;
+            do
+                target = 1 + random.bounded(info.duration - 13);
+            while (std::abs(target - lastPicture) < 12);
+            bool landed = false;
+            QElapsedTimer jump;
+            double latency = 0, at = -1, cost = 0;
+            double cpuAtJump = 0;
+            onPicture = [&](double time) {
+                // Pictures of the position left behind are at least 10 s away.
+                if (!landed && std::abs(time - target) < 10) {
+                    landed = true;
+                    latency = jump.nsecsElapsed() / 1e6;
+                    cost = (ProcessCpu() - cpuAtJump) * 1000;
+                    at = time;
+                }
+            };
+            cpuAtJump = ProcessCpu();
+            jump.start();
+            decoder.JumpExact(target);
+            if (!WaitFor([&] { return landed || error; }, 10000)) {
+                std::fprintf(stderr, "osmira-bench: exact jump to %.3f s showed no picture\n", target);
+                onPicture = nullptr;
+                continue;
+            }
+            onPicture = nullptr;
+            latencies.append(latency);
+            costs.append(cost);
+            if (std::abs(at - target) < 0.001)
+                ++onMoment;
+            else
+                std::fprintf(stderr, "osmira-bench: exact jump to %.3f s showed %.3f s first\n", target, at);
+            WaitFor([] { return false; }, 300);
+        }
+        Print("exact_seeks_done", double(latencies.size()), 0);
+        Print("exact_seeks_on_moment", double(onMoment), 0);
+        Print("exact_seek_median_ms", Percentile(latencies, 0.5), 1);
+        Print("exact_seek_p95_ms", Percentile(latencies, 0.95), 1);
+        Print("exact_seek_cpu_median_ms", Percentile(costs, 0.5), 1);
+        Print("exact_seek_cpu_p95_ms", Percentile(costs, 0.95), 1);
+    }
+
     // A passage repeated while playing: from the engine's jump back at its end (once what was
     // decoded before the end has played) to the first picture back at its start, as a seek is
     // timed from Jump to its first picture.
     if (repeats > 0 && !progressive && info.fps > 0 && info.duration > 25) {
         const double passage = 1;
-        // The passage starts at a key picture, as the repeat control starts it, wherever the
-        // file has them: a jump back from where playback is (the seeks above leave it at least
-        // 10 s before the end) lands on one, and the passage begins at its picture.
+        // The passage starts just after a key picture, wherever the file has them: a jump back
+        // from where playback is (the seeks above leave it at least 10 s before the end) lands
+        // on one, and the passage begins at the moment reached then (Moment, the clock, as the
+        // repeat control takes it). A start further from its key picture costs each turn what
+        // an exact jump to it costs (--exact-seeks).
         bool landed = false;
         QObject landing;
         QObject::connect(&decoder, &Decoder::Playing, &landing, [&](int second, bool afterSeek) {
@@ -643,7 +702,7 @@ int main(int argc, char **argv)
         });
         decoder.Jump(qMax(0, int(decoder.Clock())), Decoder::JBACK);
         WaitFor([&] { return landed || error; }, 10000);
-        // The key picture the jump landed on.
+        // Where the jump landed, as the repeat control would take it now.
         const double from = decoder.Moment();
         const double to = from + passage;
         QList<double> latencies;

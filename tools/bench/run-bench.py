@@ -191,6 +191,9 @@ def fmt(value, digits=3):
 
 
 V1080 = os.path.join(MEDIA, "1080p.mp4")
+# The same pictures with key pictures exactly 2 s and 10 s apart, for the exact jumps.
+V1080_GOP2 = os.path.join(MEDIA, "1080p-gop2.mp4")
+V1080_GOP10 = os.path.join(MEDIA, "1080p-gop10.mp4")
 V720 = os.path.join(MEDIA, "720p.mp4")
 AUDIO = os.path.join(MEDIA, "audio.m4a")
 
@@ -209,7 +212,8 @@ ROWS = [
 results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [], "margin": [],
                     "dropped": [], "rss": [], "start": [], "seek": [], "mpv_dropped": [], "mpv_start": [],
                     "mpv_seek": []} for row in ROWS}
-latency = {"first": [], "seek50": [], "seek95": [], "repeat50": [], "repeat95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
+latency = {"first": [], "seek50": [], "seek95": [], "repeat50": [], "repeat95": [], "exact2_50": [], "exact2_95": [],
+           "exact10_50": [], "exact10_95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
            "curl_loaded": [], "ratio_loaded": [], "qt_loaded": [], "silent": [], "longest": [],
            "silent_gl": [], "longest_gl": []}
 
@@ -241,6 +245,10 @@ for run in range(RUNS):
     collect(latency, ours(V1080, 1, extra=["--seconds", "3", "--seeks", "20", "--repeats", "20"]),
             first="first_picture_ms", seek50="seek_median_ms", seek95="seek_p95_ms",
             repeat50="repeat_median_ms", repeat95="repeat_p95_ms")
+    # Exact jumps (to a note's moment) to moments anywhere between key pictures 2 s and 10 s apart.
+    for path, key in ((V1080_GOP2, "exact2"), (V1080_GOP10, "exact10")):
+        collect(latency, ours(path, 1, extra=["--seconds", "3", "--exact-seeks", "20"]),
+                **{key + "_50": "exact_seek_median_ms", key + "_95": "exact_seek_p95_ms"})
     # A 40 MB download lasts under a tenth of a second here, so one sample says little: three
     # per run.
     for _ in range(PROGRESSIVE_SAMPLES):
@@ -289,6 +297,11 @@ print(f"| repeat of a passage, jump back to first picture, median of 20 (ms) | "
       f"{fmt(median(latency['repeat50']), 0)} | {fmt(worst(latency['repeat50']), 0)} |")
 print(f"| repeat of a passage, jump back to first picture, p95 of 20 (ms) | "
       f"{fmt(median(latency['repeat95']), 0)} | {fmt(worst(latency['repeat95']), 0)} |")
+for key, apart in (("exact2", 2), ("exact10", 10)):
+    for p, name in (("50", "median"), ("95", "p95")):
+        values = latency[f"{key}_{p}"]
+        print(f"| exact jump, key pictures {apart} s apart, JumpExact to first picture, {name} of 20 (ms) | "
+              f"{fmt(median(values), 0)} | {fmt(worst(values), 0)} |")
 print(f"| progressive: first picture from an empty file (ms) | {fmt(median(latency['pfirst']), 0)} | "
       f"{fmt(worst(latency['pfirst']), 0)} |")
 mb = lambda v: v / 1e6 if v else None
