@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -145,7 +146,19 @@ bool Library::RemoveFiles(const QString &path, const QByteArray &lid, const QByt
     // the file) leads elsewhere, and what is there is not the course's.
     const QDir dir(folder);
     bool removed = false;
-    for (const QString &name : Files(data, info)) {
+    QStringList names = Files(data, info);
+    // A lesson's caption files go with it: "<id>.vtt", "<id>.srt", "<id>.<language>.vtt".
+    QSet<QString> lessons;
+    for (const QString &name : qAsConst(names))
+        if (name.endsWith(QLatin1String(".dorv")) && !name.contains(QLatin1Char('/')))
+            lessons.insert(name.section(QLatin1Char('.'), 0, 0));
+    static const QRegularExpression caption(QStringLiteral("^([0-9a-f]{24})(\\.[A-Za-z]{2,3}(-[A-Za-z0-9]+)?)?\\.(vtt|srt)$"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.vtt"), QStringLiteral("*.srt")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = caption.match(name);
+        if (match.hasMatch() && lessons.contains(match.captured(1)))
+            names.append(name);
+    }
+    for (const QString &name : qAsConst(names)) {
         const QString place = dir.absoluteFilePath(name);
         const QFileInfo file(place);
         if (file.isSymLink() || !file.isFile() || file.canonicalFilePath() != place)

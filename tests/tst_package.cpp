@@ -616,6 +616,11 @@ private slots:
                       Library::MarkerText(QByteArray::fromHex("0a1b2c"), QByteArray::fromHex(CidHex.toLatin1())));
         QVERIFY(QFile::link(work->filePath("elsewhere.dorv"), downloads + "/" + VideoHex + "L.dorv"));
         Engine::Write(work->filePath("elsewhere.dorv"), "not the course's");
+        // The lessons' caption files are the course's; another's are not.
+        const QStringList captions{VideoHex + ".vtt", VideoHex + ".fa.vtt", AudioHex + ".en.srt"};
+        for (const QString &name : captions)
+            QVERIFY(Engine::Write(downloads + "/" + name, "WEBVTT\n"));
+        QVERIFY(Engine::Write(downloads + "/film.vtt", "WEBVTT\n"));
         QVERIFY(win->AddCourse(downloads));
         QCOMPARE(Rows(), 1);
 
@@ -624,7 +629,9 @@ private slots:
         QVERIFY(!QFile::exists(downloads + "/" + AudioHex + ".dorv"));
         QVERIFY(!QFile::exists(downloads + "/data/cover.png"));
         QVERIFY(!QFile::exists(downloads + "/data/voice.png"));
-        for (const char *mine : {"notes.txt", "film.mp4", "other.dorv", "data/holiday.png", "sub/deep.txt", "course.json"})
+        for (const QString &name : captions)
+            QVERIFY2(!QFile::exists(downloads + "/" + name), qPrintable(name));
+        for (const char *mine : {"notes.txt", "film.mp4", "other.dorv", "data/holiday.png", "sub/deep.txt", "course.json", "film.vtt"})
             QVERIFY2(QFile::exists(downloads + "/" + mine), mine);
         QCOMPARE(Engine::Read(work->filePath("elsewhere.dorv")), QByteArray("not the course's"));
         QCOMPARE(Rows(), 1); // the course stays listed
