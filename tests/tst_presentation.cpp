@@ -92,7 +92,13 @@ class TstPresentation : public QObject
         MVideo *surface = nullptr;
         QElapsedTimer clock;
         QList<Painted> painted;
-        ~Session() { decoder.Stop(true); }
+        ~Session()
+        {
+            decoder.Stop(true);
+            // Pictures still on their way belong to the surface: handed over, they are freed
+            // with it; dropped with the events of a deleted receiver, they would leak.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
     };
 
     std::unique_ptr<Session> Begin(const QString &file, bool gpu, double rate)
