@@ -3,7 +3,6 @@
 #include "player/ErrorCodes.h"
 #include "player/Decoder.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -228,9 +227,9 @@ void Player::run()
         restart = true;
         restartAt = -1;
     }
-    std::unique_ptr<QAudioOutput> owned;
+    std::unique_ptr<SoundOutput> owned;
     if (audio) {
-        owned = std::make_unique<QAudioOutput>(device, format);
+        owned = std::make_unique<SoundOutput>(device, format);
         output = owned.get();
         const int error = Open();
         if (error == 0) {
@@ -611,7 +610,7 @@ void Player::Tick(qint64 now)
     if (!output || perSecond <= 0)
         return;
     const int free = output->bytesFree();
-    const qint64 held = qBound<qint64>(0, output->bufferSize() - qMax(free, 0), written);
+    const qint64 held = qBound(qint64(0), qint64(output->bufferSize() - qMax(free, 0)), written.load());
     const qint64 reached = written - held;
 
     // The device has played all it was given and no sound waits: the clock runs on by itself
