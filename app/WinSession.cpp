@@ -438,14 +438,14 @@ void Win::Recover()
     }
     QSqlQuery insert;
     insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-    for (const QByteArray &body : qAsConst(records)) {
+    for (const QByteArray &body : std::as_const(records)) {
         insert.addBindValue(body);
         ok = ok && insert.exec();
     }
     // The key is ours in a library of this version, where a row that is no record is damage;
     // another version's library may keep rows of its own under it, so only ours go there.
     if (otherVersion)
-        for (const QByteArray &id : qAsConst(ids))
+        for (const QByteArray &id : std::as_const(ids))
             ok = ok && ForgetPending(id);
     else
         ok = ok && QSqlQuery().exec(QStringLiteral("DELETE FROM metas WHERE key = 2"));

@@ -169,7 +169,7 @@ void SDownloads::Next()
 {
     if (paused || !inWindow || worker->Busy() || rows.isEmpty())
         return;
-    for (WDownload *row : qAsConst(rows)) {
+    for (WDownload *row : std::as_const(rows)) {
         if (row->error >= 1)
             continue;
         current = row;
@@ -258,7 +258,7 @@ void SDownloads::Delete(WDownload *row)
 
 void SDownloads::Reset()
 {
-    for (WDownload *row : qAsConst(rows))
+    for (WDownload *row : std::as_const(rows))
         row->Clear();
     reset->hide();
     Next();

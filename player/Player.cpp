@@ -159,7 +159,7 @@ double Player::Clock() const
 
 void Player::Empty()
 {
-    for (AVFrame *frame : qAsConst(queue))
+    for (AVFrame *frame : std::as_const(queue))
         av_frame_free(&frame);
     queue.clear();
     queuedPictures = 0;
@@ -630,7 +630,7 @@ void Player::Tick(qint64 now)
         freeRun = dry && !pending && queuedSamples == 0 && (soundDone || queuedPictures > 0);
         if (freeRun && !soundDone && queuedPictures < PictureRoom()) {
             // Only pictures past the end of the sound wait: they are their own clock.
-            for (const AVFrame *frame : qAsConst(queue))
+            for (const AVFrame *frame : std::as_const(queue))
                 if (frame->width && !OwnPace(frame)) {
                     freeRun = false;
                     break;

@@ -155,7 +155,7 @@ private slots:
         // Qt 6's sound output is in its multimedia library.
         libraries << qt + "Multimedia.so";
 #endif
-        for (const QString &library : qAsConst(libraries)) {
+        for (const QString &library : std::as_const(libraries)) {
             const QRegularExpressionMatch found =
                 QRegularExpression(QStringLiteral("^\\s*%1\\S* => (\\S+)").arg(QRegularExpression::escape(library)),
                                    QRegularExpression::MultilineOption)
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!audio.isEmpty());
         packages << Owner(audio.first().filePath());
 #endif
-        for (const QString &package : qAsConst(packages)) {
+        for (const QString &package : std::as_const(packages)) {
             QVERIFY2(!package.isEmpty(), qPrintable(packages.join(' ')));
             QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QRegularExpression::escape(package)))),
                      qPrintable(package + " not in: " + depends));

@@ -162,7 +162,7 @@ int WSlider::NoteNear(int x) const
 void WSlider::PaintNotes(QPainter &painter, int top)
 {
     // A short tick just above the bar, clear of the watched line under it.
-    for (const auto &mark : qAsConst(noteMarks)) {
+    for (const auto &mark : std::as_const(noteMarks)) {
         const int x = qMin(NoteX(mark.first), width() - 2);
         painter.fillRect(qMax(0, x - 1), qMax(0, top - 7), 3, 6, noteColor);
     }
