@@ -24,7 +24,8 @@ QTranslator *Prepare()
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fb.ttf"));
     // Owned by the application, so a caller that keeps no pointer (the tests) leaks nothing.
     auto *translator = new QTranslator(QCoreApplication::instance());
-    translator->load(QStringLiteral(":/qm/fa.qm"));
+    // Compiled in: it is always there.
+    static_cast<void>(translator->load(QStringLiteral(":/qm/fa.qm")));
     QCoreApplication::installTranslator(translator);
     return translator;
 }
@@ -87,8 +88,11 @@ int Main(int argc, char *argv[], const char *sampleCourse)
     std::srand(unsigned(QDateTime::currentSecsSinceEpoch()));
     QCoreApplication::setApplicationName(QStringLiteral("OsmiraPlayer"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Build::Version));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 always scales to the screen and draws pixmaps at its density.
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 
     auto *app = new QApplication(argc, argv);

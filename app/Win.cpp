@@ -393,7 +393,7 @@ bool Win::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             if (!isFullScreen()) {
-                origin = mouse->globalPos();
+                origin = GlobalPos(mouse);
                 dragging = true;
             }
         } else {
@@ -403,7 +403,7 @@ bool Win::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseMove: {
         if (dragging) {
-            const QPoint now = static_cast<QMouseEvent *>(event)->globalPos();
+            const QPoint now = GlobalPos(static_cast<QMouseEvent *>(event));
             move(pos() + now - origin);
             origin = now;
         }
@@ -436,7 +436,7 @@ bool Win::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-bool Win::nativeEvent(const QByteArray &eventType, void *message, long *result)
+bool Win::nativeEvent(const QByteArray &eventType, void *message, NativeResult *result)
 {
     return QFrame::nativeEvent(eventType, message, result);
 }

@@ -2,6 +2,7 @@
 #include "course/CourseHost.h"
 #include "exam/ExamHost.h"
 #include "server/CourseServer.h"
+#include "ui/QtVersion.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -170,7 +171,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, NativeResult *result) override;
 
 private:
     // A library of another version is used as it stands: a table the program adds may be a

@@ -380,19 +380,19 @@ void Win::Recover()
     QList<QByteArray> ids, records;
     QList<QPair<QByteArray, QByteArray>> pending;
     bool ok = Store::Metas::Pending(&pending);
-    for (const auto &row : qAsConst(pending)) {
+    for (const auto &row : std::as_const(pending)) {
         const QByteArray &id = row.first, &body = row.second;
         if (id.size() == 12 && body.startsWith(frame) && body.size() >= frame.size() + 16 && body.contains(id)) {
             ids.append(id);
             records.append(body);
         }
     }
-    for (const QByteArray &body : qAsConst(records))
+    for (const QByteArray &body : std::as_const(records))
         ok = ok && Store::Uploads::Add(body) >= 0;
     // The key is ours in a library of this version, where a row that is no record is damage;
     // another version's library may keep rows of its own under it, so only ours go there.
     if (otherVersion)
-        for (const QByteArray &id : qAsConst(ids))
+        for (const QByteArray &id : std::as_const(ids))
             ok = ok && ForgetPending(id);
     else
         ok = ok && Store::Metas::RemovePending();

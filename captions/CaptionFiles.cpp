@@ -79,7 +79,7 @@ QVector<CaptionTrack> CaptionFiles::Sidecars(const QDir &folder, const QString &
                !b.path.endsWith(QLatin1String(".vtt"), Qt::CaseInsensitive);
     });
     QVector<CaptionTrack> unique;
-    for (const CaptionTrack &track : qAsConst(tracks))
+    for (const CaptionTrack &track : std::as_const(tracks))
         if (unique.isEmpty() || unique.last().language.toLower() != track.language.toLower())
             unique.append(track);
     return unique;

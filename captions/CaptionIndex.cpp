@@ -106,7 +106,7 @@ void CaptionIndex::Course(const QDir &courseFolder, const QVector<Lesson> &lesso
     waiting = entries.size();
     ready = waiting == 0;
     QVector<Lesson> order;
-    for (const Entry &entry : qAsConst(entries))
+    for (const Entry &entry : std::as_const(entries))
         order.append({entry.id, entry.hex, entry.media});
     if (ready)
         emit Built();
@@ -131,7 +131,7 @@ void CaptionIndex::Rescan()
         return;
     QVector<Lesson> lessons;
     QStringList known;
-    for (const Entry &entry : qAsConst(entries)) {
+    for (const Entry &entry : std::as_const(entries)) {
         lessons.append({entry.id, entry.hex, entry.media});
         known.append(entry.stamp);
     }
@@ -252,7 +252,7 @@ CaptionIndex::Track CaptionIndex::Make(const QString &language, const QVector<do
 void CaptionIndex::Flatten()
 {
     int size = 0;
-    for (const Entry &entry : qAsConst(entries))
+    for (const Entry &entry : std::as_const(entries))
         for (const Track &track : entry.tracks)
             size += track.folded.size();
     text.clear();

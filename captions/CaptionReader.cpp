@@ -431,14 +431,14 @@ CaptionRead CaptionReader::Read(const CaptionTrack &track, const QDir &folder, c
         }
         Cue cue;
         cue.start = start;
-        for (const QString &part : qAsConst(parts)) {
+        for (const QString &part : std::as_const(parts)) {
             Cue piece;
             FromAss(part, &piece);
             if (piece.text.isEmpty())
                 continue;
             if (!cue.text.isEmpty())
                 cue.text += QLatin1Char('\n');
-            for (CueStyle style : qAsConst(piece.styles)) {
+            for (CueStyle style : std::as_const(piece.styles)) {
                 style.from += cue.text.size();
                 cue.styles.append(style);
             }

@@ -152,7 +152,7 @@ void CaptionSession::Redraw()
 {
     QVector<Cue> cues;
     if (choice.shown)
-        for (int i : qAsConst(showing))
+        for (int i : std::as_const(showing))
             if (i < model.Cues().size())
                 cues.append(model.Cues()[i]);
     overlay->Show(cues);

@@ -139,7 +139,7 @@ void MCaption::paintEvent(QPaintEvent *)
     // Every line of every cue, laid out; the cues one above the other, the latest lowest.
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     qreal height = 0;
-    for (const Cue &cue : qAsConst(cues)) {
+    for (const Cue &cue : std::as_const(cues)) {
         int from = 0;
         for (const QString &line : cue.text.split(QLatin1Char('\n'))) {
             QVector<CueStyle> styles;

@@ -107,14 +107,14 @@ void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJs
     // The whole course's coverage in one go: no row asks the database for its own.
     QList<QByteArray> ids;
     ids.reserve(contents.size());
-    for (const WContent *row : qAsConst(contents))
+    for (const WContent *row : std::as_const(contents))
         ids.append(row->id);
     const QHash<QByteArray, QByteArray> covered = Progress::LoadMany(ids);
-    for (WContent *row : qAsConst(contents)) {
+    for (WContent *row : std::as_const(contents)) {
         row->covered = covered.value(row->id);
         row->ShowProgress();
     }
-    for (WSearch *top : qAsConst(tops))
+    for (WSearch *top : std::as_const(tops))
         if (auto *part = qobject_cast<WSegment *>(top))
             part->Progressed();
 
@@ -128,10 +128,10 @@ void SCourse::Search(const QString &query)
     // query is (WContent::Search).
     if (const CourseHost *host = HostOf(this)) {
         const QHash<QByteArray, QString> texts = Notes::Texts(host->CourseLid(), host->CourseCid());
-        for (WContent *row : qAsConst(contents))
+        for (WContent *row : std::as_const(contents))
             row->notes = SearchFold(texts.value(row->id));
     }
-    for (WSearch *top : qAsConst(tops))
+    for (WSearch *top : std::as_const(tops))
         top->Search(query);
     ShowHits(query);
 }

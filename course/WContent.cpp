@@ -49,7 +49,7 @@ bool SurelyVisible(const QString &html)
         int end = start;
         while (end < n && html.at(end).isLetterOrNumber())
             ++end;
-        const QStringRef name = html.midRef(start, end - start);
+        const QStringView name = QStringView(html).mid(start, end - start);
         for (const char *tag : hiding)
             if (name.compare(QLatin1String(tag), Qt::CaseInsensitive) == 0)
                 return false;
@@ -89,7 +89,7 @@ namespace {
 // Minutes as seconds, held at the ends of int: any number a course document can carry fits.
 int MinutesToSeconds(int minutes)
 {
-    return int(qBound<qint64>(INT_MIN, qint64(minutes) * 60, INT_MAX));
+    return int(qBound(qint64(INT_MIN), qint64(minutes) * 60, qint64(INT_MAX)));
 }
 
 int Seconds(const QJsonObject &item, WContent::TYPE kind)

@@ -52,7 +52,7 @@ void WSHead::Expand(bool expanded)
 void WSegment::Progressed()
 {
     int done = 0;
-    for (const WContent *row : qAsConst(rows))
+    for (const WContent *row : std::as_const(rows))
         done += row->Finished() ? 1 : 0;
     // The mark keeps "3/5" in reading order inside right-to-left text.
     head->share->setText(rows.isEmpty() ? QString()
@@ -121,7 +121,7 @@ WSegment::~WSegment()
 void WSegment::Open(bool open)
 {
     if (open && !body->parent()) {
-        for (WContent *row : qAsConst(rows))
+        for (WContent *row : std::as_const(rows))
             row->Build();
         box->addWidget(body); // stays hidden until shown below
     }
@@ -141,7 +141,7 @@ void WSegment::Add(WContent *content)
 bool WSegment::Search(const QString &query)
 {
     bool matched = false;
-    for (WContent *row : qAsConst(rows))
+    for (WContent *row : std::as_const(rows))
         matched |= row->Search(query); // every row must be filtered, so no short cut
     setVisible(matched || query.isEmpty() || name.contains(query) || desc.contains(query));
     return false;

@@ -167,7 +167,7 @@ void SDownloads::Next()
 {
     if (paused || !inWindow || worker->Busy() || rows.isEmpty())
         return;
-    for (WDownload *row : qAsConst(rows)) {
+    for (WDownload *row : std::as_const(rows)) {
         if (row->error >= 1)
             continue;
         current = row;
@@ -237,7 +237,7 @@ void SDownloads::Delete(WDownload *row)
 
 void SDownloads::Reset()
 {
-    for (WDownload *row : qAsConst(rows))
+    for (WDownload *row : std::as_const(rows))
         row->Clear();
     reset->hide();
     Next();

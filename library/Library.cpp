@@ -149,7 +149,7 @@ bool Library::RemoveFiles(const QString &path, const QByteArray &lid, const QByt
     QStringList names = Files(data, info);
     // A lesson's caption files go with it: "<id>.vtt", "<id>.srt", "<id>.<language>.vtt".
     QSet<QString> lessons;
-    for (const QString &name : qAsConst(names))
+    for (const QString &name : std::as_const(names))
         if (name.endsWith(QLatin1String(".dorv")) && !name.contains(QLatin1Char('/')))
             lessons.insert(name.section(QLatin1Char('.'), 0, 0));
     static const QRegularExpression caption(QStringLiteral("^([0-9a-f]{24})(\\.[A-Za-z]{2,3}(-[A-Za-z0-9]+)?)?\\.(vtt|srt)$"));
@@ -158,7 +158,7 @@ bool Library::RemoveFiles(const QString &path, const QByteArray &lid, const QByt
         if (match.hasMatch() && lessons.contains(match.captured(1)))
             names.append(name);
     }
-    for (const QString &name : qAsConst(names)) {
+    for (const QString &name : std::as_const(names)) {
         const QString place = dir.absoluteFilePath(name);
         const QFileInfo file(place);
         if (file.isSymLink() || !file.isFile() || file.canonicalFilePath() != place)

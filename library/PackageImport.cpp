@@ -155,7 +155,7 @@ void PackageImport::run()
         if (problem == None) {
             QHash<QString, Entry> byName;
             qint64 total = 0;
-            for (const Entry &e : qAsConst(entries)) {
+            for (const Entry &e : std::as_const(entries)) {
                 byName.insert(e.name, e);
                 if (!e.folder && !kept.contains(e.name))
                     total += e.size;
@@ -262,7 +262,7 @@ PackageImport::Problem PackageImport::Check(const QString &path)
         json = nestedJson;
         prefix = nestedTop + QLatin1Char('/');
         QList<Entry> inside;
-        for (Entry e : qAsConst(entries)) {
+        for (Entry e : std::as_const(entries)) {
             if (e.name == nestedTop)
                 continue;
             e.name = e.name.mid(prefix.size());
@@ -286,7 +286,7 @@ PackageImport::Problem PackageImport::Check(const QString &path)
     target = Library::Folder(package.lid, package.cid);
     const bool replacing = Library::Owned(target, package.lid, package.cid);
     qint64 needed = 0;
-    for (const Entry &e : qAsConst(entries)) {
+    for (const Entry &e : std::as_const(entries)) {
         if (e.folder)
             continue;
         const QFileInfo old(QDir(target).absoluteFilePath(e.name));

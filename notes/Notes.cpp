@@ -92,7 +92,7 @@ QList<NoteGroup> Notes::Grouped(const QList<Note> &notes, const QList<QPair<QByt
         out.append({item.first, item.second, false, found.value()});
         byItem.erase(found);
     }
-    for (const QByteArray &mid : qAsConst(seen)) {
+    for (const QByteArray &mid : std::as_const(seen)) {
         const auto found = byItem.find(mid);
         if (found == byItem.end())
             continue;

@@ -1,5 +1,6 @@
 #pragma once
-#include <QAudioDeviceInfo>
+#include "player/SoundOutput.h"
+
 #include <QAudioFormat>
 #include <QDir>
 #include <QFile>
@@ -146,10 +147,9 @@ public:
     // FFmpeg's name of the sample format.
     static QAudioFormat OutputFormat(QAudioFormat preferred, const QString &sample, int sampleRate, bool mono,
                                      int channels, QByteArray *name);
-    // The output device named `name` in the "default" realm, else the system's default; when
-    // the system's sound service gives none, a device of another back end that reaches the
-    // sound server anew each time it is opened.
-    static QAudioDeviceInfo OutputDevice(const QString &name);
+    // The output device named `name` in the settings' list, else the system's default (see
+    // SoundDevice::Named).
+    static SoundDevice OutputDevice(const QString &name);
 
 signals:
     void Started(WMedia *media, int width, int height);
@@ -231,7 +231,7 @@ protected:
     // milliseconds with PulseAudio), so the session starts it on a thread of its own before
     // opening the container, and PreAudio takes the result.
     void LookUpDevice();
-    QAudioDeviceInfo Device();
+    SoundDevice Device();
     // Starts the session's Player once the streams are set up.
     void Present();
     // Hands a due picture to the receivers of Paint; freed when nobody receives it.
@@ -321,9 +321,9 @@ protected:
     double soundMoment = -1; // seconds: the moment the next filtered sound frame starts
     bool scaled = false; // the video graph has "vscale" (painter pictures)
     QAudioFormat audioFormat; // chosen by PreAudio, handed to the Player by Present
-    QAudioDeviceInfo audioDevice;
+    SoundDevice audioDevice;
     // Started by Prepare, taken by PreAudio for every sound stream of the container.
-    std::shared_future<QAudioDeviceInfo> deviceLookup;
+    std::shared_future<SoundDevice> deviceLookup;
     QString deviceName; // the setting, when the look-up could not get a thread
     std::atomic<qint64> fileSize{0}; // also read by the downloader thread
     qint64 containerSize = 0;

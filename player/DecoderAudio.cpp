@@ -6,7 +6,6 @@
 #include "player/Player.h"
 #include "store/Configs.h"
 
-#include <QSysInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,85 +67,46 @@ void Cut(AVFrame *frame, int skip)
 QAudioFormat Decoder::OutputFormat(QAudioFormat format, const QString &sample, int sampleRate, bool mono,
                                    int channels, QByteArray *name)
 {
-    format.setCodec(QStringLiteral("audio/pcm"));
     format.setChannelCount(mono ? 1 : channels);
     if (sampleRate != 0)
         format.setSampleRate(sampleRate);
-    // FFmpeg's sample formats are in the machine's own byte order.
-    format.setByteOrder(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QAudioFormat::LittleEndian
-                                                                      : QAudioFormat::BigEndian);
-    if (sample == QLatin1String("Int16")) {
-        format.setSampleType(QAudioFormat::SignedInt);
-        format.setSampleSize(16);
-    } else if (sample == QLatin1String("Int32")) {
-        format.setSampleType(QAudioFormat::SignedInt);
-        format.setSampleSize(32);
-    } else if (sample == QLatin1String("Float")) {
-        format.setSampleType(QAudioFormat::Float);
-    } else if (sample == QLatin1String("UInt8")) {
-        format.setSampleType(QAudioFormat::UnSignedInt);
-    }
+    SoundSample chosen = SampleOf(format);
+    if (sample == QLatin1String("Int16"))
+        chosen = SoundSample::Int16;
+    else if (sample == QLatin1String("Int32"))
+        chosen = SoundSample::Int32;
+    else if (sample == QLatin1String("Float"))
+        chosen = SoundSample::Float;
+    else if (sample == QLatin1String("UInt8"))
+        chosen = SoundSample::UInt8;
 
     QByteArray fmt;
-    switch (format.sampleType()) {
-    case QAudioFormat::SignedInt:
-        if (format.sampleSize() == 32) {
-            fmt = "s32";
-        } else {
-            format.setSampleSize(16);
-            fmt = "s16";
-        }
+    switch (chosen) {
+    case SoundSample::Int32:
+        fmt = "s32";
         break;
-    case QAudioFormat::UnSignedInt:
-        format.setSampleSize(8);
+    case SoundSample::UInt8:
         fmt = "u8";
         break;
-    case QAudioFormat::Float:
-        format.setSampleSize(32);
+    case SoundSample::Float:
         fmt = "flt";
         break;
     default:
-        format.setSampleType(QAudioFormat::SignedInt);
-        format.setSampleSize(16);
+        chosen = SoundSample::Int16;
         fmt = "s16";
         break;
     }
+    SetSample(format, chosen);
     if (name)
         *name = fmt;
     return format;
 }
 
-QAudioDeviceInfo Decoder::OutputDevice(const QString &name)
+SoundDevice Decoder::OutputDevice(const QString &name)
 {
-    QAudioDeviceInfo chosen = QAudioDeviceInfo::defaultOutputDevice();
-    // Qt's PulseAudio back end connects once per process and never again when that failed
-    // (no sound server yet at the first use), so it gives no device for the rest of the run.
-    // ALSA opens a new connection for every stream: through its "pulse" device where there is
-    // one, so that sound comes back with the server, else through its own default device.
-    if (chosen.isNull() || !chosen.preferredFormat().isValid()) {
-        QAudioDeviceInfo alsaDefault;
-        const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
-        for (const QAudioDeviceInfo &device : devices) {
-            if (device.realm() == QLatin1String("default") || !device.preferredFormat().isValid())
-                continue;
-            if (device.deviceName() == QLatin1String("pulse"))
-                return device;
-            if (device.deviceName() == QLatin1String("default"))
-                alsaDefault = device;
-        }
-        return alsaDefault.isNull() ? chosen : alsaDefault;
-    }
-    // Listing every device takes several times as long as finding the default (the ALSA
-    // back end parses its whole configuration, about 40 ms of processor time), and it runs
-    // beside every start: only a device chosen by name needs the list. The settings' first
-    // entry chooses none; a device of that very name could not be told apart from it there.
-    if (name.isEmpty() || name == Configs::DefaultDevice())
-        return chosen;
-    const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
-    for (const QAudioDeviceInfo &device : devices)
-        if (device.realm() == QLatin1String("default") && device.deviceName() == name)
-            chosen = device;
-    return chosen;
+    // The settings' first entry chooses none; a device of that very name could not be told
+    // apart from it there.
+    return SoundDevice::Named(name == Configs::DefaultDevice() ? QString() : name);
 }
 
 void Decoder::LookUpDevice()
@@ -159,7 +119,7 @@ void Decoder::LookUpDevice()
     }
 }
 
-QAudioDeviceInfo Decoder::Device()
+SoundDevice Decoder::Device()
 {
     if (deviceLookup.valid())
         return deviceLookup.get();
@@ -222,8 +182,7 @@ void Decoder::PreAudio(AVStream *stream)
     QAudioFormat preferred = audioDevice.preferredFormat();
     if (!preferred.isValid()) {
         preferred.setSampleRate(44100);
-        preferred.setSampleType(QAudioFormat::SignedInt);
-        preferred.setSampleSize(16);
+        SetSample(preferred, SoundSample::Int16);
     }
     QByteArray fmt;
     audioFormat = OutputFormat(preferred, sample, CONFS ? CONFS->arate.load() : 0, CONFS && CONFS->amono != 0,

@@ -3,7 +3,6 @@
 #include "player/Decoder.h"
 #include "player/ErrorCodes.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -160,7 +159,7 @@ double Player::Clock() const
 
 void Player::Empty()
 {
-    for (AVFrame *frame : qAsConst(queue))
+    for (AVFrame *frame : std::as_const(queue))
         av_frame_free(&frame);
     queue.clear();
     queuedPictures = 0;
@@ -228,9 +227,9 @@ void Player::run()
         restart = true;
         restartAt = -1;
     }
-    std::unique_ptr<QAudioOutput> owned;
+    std::unique_ptr<SoundOutput> owned;
     if (audio) {
-        owned = std::make_unique<QAudioOutput>(device, format);
+        owned = std::make_unique<SoundOutput>(device, format);
         output = owned.get();
         const int error = Open();
         if (error == 0) {
@@ -611,7 +610,7 @@ void Player::Tick(qint64 now)
     if (!output || perSecond <= 0)
         return;
     const int free = output->bytesFree();
-    const qint64 held = qBound<qint64>(0, output->bufferSize() - qMax(free, 0), written);
+    const qint64 held = qBound(qint64(0), qint64(output->bufferSize() - qMax(free, 0)), written.load());
     const qint64 reached = written - held;
 
     // The device has played all it was given and no sound waits: the clock runs on by itself
@@ -631,7 +630,7 @@ void Player::Tick(qint64 now)
         freeRun = dry && !pending && queuedSamples == 0 && (soundDone || queuedPictures > 0);
         if (freeRun && !soundDone && queuedPictures < PictureRoom()) {
             // Only pictures past the end of the sound wait: they are their own clock.
-            for (const AVFrame *frame : qAsConst(queue))
+            for (const AVFrame *frame : std::as_const(queue))
                 if (frame->width && !OwnPace(frame)) {
                     freeRun = false;
                     break;

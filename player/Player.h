@@ -1,5 +1,6 @@
 #pragma once
-#include <QAudioDeviceInfo>
+#include "player/SoundOutput.h"
+
 #include <QAudioFormat>
 #include <QList>
 #include <QMutex>
@@ -9,7 +10,6 @@
 #include <deque>
 
 class Decoder;
-class QAudioOutput;
 class QIODevice;
 struct AVFrame;
 
@@ -81,7 +81,7 @@ public:
 
     // --- session set-up, written while the thread does not run
     QAudioFormat format;
-    QAudioDeviceInfo device;
+    SoundDevice device;
     bool audio = false;         // the session has sound; without it pictures pace themselves
     bool video = false;         // the session has pictures: they play on when no device takes the sound
     double base = 0;            // seconds per picture timestamp unit
@@ -197,7 +197,7 @@ private:
 
     // --- Player thread only
     bool sound = false; // sound frames go to the device; else pictures pace themselves
-    QAudioOutput *output = nullptr;
+    SoundOutput *output = nullptr;
     QIODevice *sink = nullptr;
     int frameBytes = 0;
     bool suspended = false;

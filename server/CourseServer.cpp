@@ -82,16 +82,21 @@ QString PictureAddress(const QString &name, const QString &endpoint)
     return Address(QStringLiteral("img/") + segments.join('/'), endpoint);
 }
 
+// No redirect is followed (Qt 5's default; Qt 6 would follow one): a 3xx reply is read as the
+// status it is.
 QNetworkRequest PostRequest(const QString &address)
 {
     QNetworkRequest request{QUrl(address)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
 QNetworkRequest GetRequest(const QString &address)
 {
-    return QNetworkRequest(QUrl(address));
+    QNetworkRequest request{QUrl(address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
 }
 
 QByteArray Frame(quint8 op)
@@ -264,7 +269,7 @@ int WaitSeconds(const QByteArray &header)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (ok)
-        return int(qBound<qint64>(0, value, std::numeric_limits<int>::max()));
+        return int(qBound(qint64(0), value, qint64(std::numeric_limits<int>::max())));
     // Digits beyond 64 bits are still a wait, and a long one.
     const QByteArray digits = text.startsWith('+') ? text.mid(1) : text;
     const bool number = !digits.isEmpty()

@@ -1,6 +1,7 @@
 #include "settings/SSettings.h"
 
 #include "downloads/SDownloads.h"
+#include "player/SoundOutput.h"
 #include "store/Configs.h"
 #include "ui/BButton.h"
 #include "ui/LElide.h"
@@ -8,7 +9,6 @@
 #include "view/WSlider.h"
 
 #include <BuildConfig.h>
-#include <QAudioDeviceInfo>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -230,9 +230,8 @@ void SSettings::InitAudio(QFormLayout *form)
     form->addRow(Heading(tr("Audio Settings"), false));
 
     QStringList devices{Configs::DefaultDevice()};
-    for (const QAudioDeviceInfo &info : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-        if (info.realm() == QLatin1String("default"))
-            devices << info.deviceName();
+    for (const SoundDevice &output : SoundDevice::Outputs())
+        devices << output.name();
     device = Combo(devices);
     device->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // A device that is gone leaves the first entry, and nothing is written for it.

@@ -5,7 +5,6 @@
 #include "tests/engine_fixture.h"
 #include "tests/support/TestSupport.h"
 
-#include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -34,6 +33,32 @@ QString Pactl(const QStringList &args)
     pactl.start(QStringLiteral("pactl"), args);
     pactl.waitForFinished(5000);
     return QString::fromUtf8(pactl.readAllStandardOutput());
+}
+
+// A device's preferred format with samples as FFmpeg names them ("s24" and "u16", which
+// FFmpeg has not, are sample types and sizes only Qt 5 can state); false where this Qt cannot.
+bool SetPreferred(QAudioFormat &format, const QByteArray &sample)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    static const QHash<QByteArray, QAudioFormat::SampleFormat> formats{
+        {"s16", QAudioFormat::Int16}, {"s32", QAudioFormat::Int32}, {"flt", QAudioFormat::Float},
+        {"u8", QAudioFormat::UInt8},  {"none", QAudioFormat::Unknown}};
+    if (!formats.contains(sample))
+        return false;
+    format.setSampleFormat(formats[sample]);
+#else
+    static const QHash<QByteArray, QPair<QAudioFormat::SampleType, int>> types{
+        {"s16", {QAudioFormat::SignedInt, 16}},   {"s24", {QAudioFormat::SignedInt, 24}},
+        {"s32", {QAudioFormat::SignedInt, 32}},   {"flt", {QAudioFormat::Float, 32}},
+        {"u8", {QAudioFormat::UnSignedInt, 8}},   {"u16", {QAudioFormat::UnSignedInt, 16}},
+        {"none", {QAudioFormat::Unknown, 16}}};
+    if (!types.contains(sample))
+        return false;
+    format.setSampleType(types[sample].first);
+    format.setSampleSize(types[sample].second);
+    format.setCodec(QStringLiteral("audio/x-raw"));
+#endif
+    return true;
 }
 }
 
@@ -75,7 +100,7 @@ private slots:
         qRegisterMetaType<AVFrame *>();
         CONFS = new Configs;
         QVERIFY(media.isValid());
-        QVERIFY2(!QAudioDeviceInfo::defaultOutputDevice().isNull(), "no sound device: start the PulseAudio null sink");
+        QVERIFY2(!SoundDevice::Default().isNull(), "no sound device: start the PulseAudio null sink");
         const QStringList aac{"-c:a", "aac", "-b:a", "48k"};
         QVERIFY(Make(File("stereo.m4a"), QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-ac",
                                                      "2", "-t", "2"} + aac));
@@ -104,61 +129,62 @@ private slots:
 
     void outputFormat_data()
     {
-        QTest::addColumn<int>("type");   // the device's preferred sample type
-        QTest::addColumn<int>("size");   // and size
+        QTest::addColumn<QByteArray>("preferred"); // the device's preferred samples
         QTest::addColumn<QString>("sample");
         QTest::addColumn<int>("rate");
         QTest::addColumn<bool>("mono");
         QTest::addColumn<int>("channels"); // the decoder's
-        QTest::addColumn<int>("wantType");
+        QTest::addColumn<int>("wantSample");
         QTest::addColumn<int>("wantSize");
         QTest::addColumn<int>("wantRate");
         QTest::addColumn<int>("wantChannels");
         QTest::addColumn<QByteArray>("name");
-        const int S = QAudioFormat::SignedInt, U = QAudioFormat::UnSignedInt, F = QAudioFormat::Float,
-                  X = QAudioFormat::Unknown;
-        QTest::newRow("Auto keeps 16-bit") << S << 16 << "Auto" << 0 << false << 2 << S << 16 << 44100 << 2 << QByteArray("s16");
-        QTest::newRow("Auto, 24-bit becomes 16") << S << 24 << "Auto" << 0 << false << 2 << S << 16 << 44100 << 2 << QByteArray("s16");
-        QTest::newRow("Auto keeps 32-bit") << S << 32 << "Auto" << 0 << false << 2 << S << 32 << 44100 << 2 << QByteArray("s32");
-        QTest::newRow("Auto keeps float") << F << 32 << "Auto" << 0 << false << 2 << F << 32 << 44100 << 2 << QByteArray("flt");
-        QTest::newRow("Auto, unsigned 16 becomes 8") << U << 16 << "Auto" << 0 << false << 2 << U << 8 << 44100 << 2 << QByteArray("u8");
-        QTest::newRow("Auto, unknown type") << X << 16 << "Auto" << 0 << false << 2 << S << 16 << 44100 << 2 << QByteArray("s16");
-        QTest::newRow("Int16 over float") << F << 32 << "Int16" << 0 << false << 2 << S << 16 << 44100 << 2 << QByteArray("s16");
-        QTest::newRow("Int32") << S << 16 << "Int32" << 0 << false << 2 << S << 32 << 44100 << 2 << QByteArray("s32");
-        QTest::newRow("Float") << S << 16 << "Float" << 0 << false << 2 << F << 32 << 44100 << 2 << QByteArray("flt");
-        QTest::newRow("UInt8") << S << 16 << "UInt8" << 0 << false << 2 << U << 8 << 44100 << 2 << QByteArray("u8");
-        QTest::newRow("unknown text keeps") << S << 16 << "Double" << 0 << false << 2 << S << 16 << 44100 << 2 << QByteArray("s16");
-        QTest::newRow("22050 Hz") << S << 16 << "Auto" << 22050 << false << 2 << S << 16 << 22050 << 2 << QByteArray("s16");
-        QTest::newRow("mono setting") << S << 16 << "Auto" << 0 << true << 2 << S << 16 << 44100 << 1 << QByteArray("s16");
-        QTest::newRow("six channels") << S << 16 << "Auto" << 0 << false << 6 << S << 16 << 44100 << 6 << QByteArray("s16");
+        const int S16 = int(SoundSample::Int16), S32 = int(SoundSample::Int32), F = int(SoundSample::Float),
+                  U8 = int(SoundSample::UInt8);
+        QTest::newRow("Auto keeps 16-bit") << QByteArray("s16") << "Auto" << 0 << false << 2 << S16 << 16 << 44100 << 2 << QByteArray("s16");
+        QTest::newRow("Auto, 24-bit becomes 16") << QByteArray("s24") << "Auto" << 0 << false << 2 << S16 << 16 << 44100 << 2 << QByteArray("s16");
+        QTest::newRow("Auto keeps 32-bit") << QByteArray("s32") << "Auto" << 0 << false << 2 << S32 << 32 << 44100 << 2 << QByteArray("s32");
+        QTest::newRow("Auto keeps float") << QByteArray("flt") << "Auto" << 0 << false << 2 << F << 32 << 44100 << 2 << QByteArray("flt");
+        QTest::newRow("Auto, unsigned 16 becomes 8") << QByteArray("u16") << "Auto" << 0 << false << 2 << U8 << 8 << 44100 << 2 << QByteArray("u8");
+        QTest::newRow("Auto keeps unsigned 8") << QByteArray("u8") << "Auto" << 0 << false << 2 << U8 << 8 << 44100 << 2 << QByteArray("u8");
+        QTest::newRow("Auto, unknown type") << QByteArray("none") << "Auto" << 0 << false << 2 << S16 << 16 << 44100 << 2 << QByteArray("s16");
+        QTest::newRow("Int16 over float") << QByteArray("flt") << "Int16" << 0 << false << 2 << S16 << 16 << 44100 << 2 << QByteArray("s16");
+        QTest::newRow("Int32") << QByteArray("s16") << "Int32" << 0 << false << 2 << S32 << 32 << 44100 << 2 << QByteArray("s32");
+        QTest::newRow("Float") << QByteArray("s16") << "Float" << 0 << false << 2 << F << 32 << 44100 << 2 << QByteArray("flt");
+        QTest::newRow("UInt8") << QByteArray("s16") << "UInt8" << 0 << false << 2 << U8 << 8 << 44100 << 2 << QByteArray("u8");
+        QTest::newRow("unknown text keeps") << QByteArray("s16") << "Double" << 0 << false << 2 << S16 << 16 << 44100 << 2 << QByteArray("s16");
+        QTest::newRow("22050 Hz") << QByteArray("s16") << "Auto" << 22050 << false << 2 << S16 << 16 << 22050 << 2 << QByteArray("s16");
+        QTest::newRow("mono setting") << QByteArray("s16") << "Auto" << 0 << true << 2 << S16 << 16 << 44100 << 1 << QByteArray("s16");
+        QTest::newRow("six channels") << QByteArray("s16") << "Auto" << 0 << false << 6 << S16 << 16 << 44100 << 6 << QByteArray("s16");
     }
 
     void outputFormat()
     {
-        QFETCH(int, type);
-        QFETCH(int, size);
+        QFETCH(QByteArray, preferred);
         QFETCH(QString, sample);
         QFETCH(int, rate);
         QFETCH(bool, mono);
         QFETCH(int, channels);
-        QFETCH(int, wantType);
+        QFETCH(int, wantSample);
         QFETCH(int, wantSize);
         QFETCH(int, wantRate);
         QFETCH(int, wantChannels);
         QFETCH(QByteArray, name);
-        QAudioFormat preferred;
-        preferred.setSampleRate(44100);
-        preferred.setChannelCount(2);
-        preferred.setSampleType(QAudioFormat::SampleType(type));
-        preferred.setSampleSize(size);
-        preferred.setCodec(QStringLiteral("audio/x-raw"));
+        QAudioFormat device;
+        device.setSampleRate(44100);
+        device.setChannelCount(2);
+        if (!SetPreferred(device, preferred))
+            QSKIP("this Qt has no such sample format");
         QByteArray got;
-        const QAudioFormat format = Decoder::OutputFormat(preferred, sample, rate, mono, channels, &got);
-        QCOMPARE(int(format.sampleType()), wantType);
-        QCOMPARE(format.sampleSize(), wantSize);
+        const QAudioFormat format = Decoder::OutputFormat(device, sample, rate, mono, channels, &got);
+        QCOMPARE(int(SampleOf(format)), wantSample);
+        QCOMPARE(SampleBits(format), wantSize);
         QCOMPARE(format.sampleRate(), wantRate);
         QCOMPARE(format.channelCount(), wantChannels);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         QCOMPARE(format.codec(), QStringLiteral("audio/pcm"));
+        QCOMPARE(format.sampleSize(), wantSize);
+#endif
         QCOMPARE(got, name);
         // The name is one FFmpeg knows, of the same sample size.
         const AVSampleFormat fmt = av_get_sample_fmt(name.constData());
@@ -206,17 +232,17 @@ private slots:
         QFETCH(int, bits);
         QFETCH(int, sinkFormat);
         QFETCH(int, inLayout);
-        const QAudioDeviceInfo fallback = QAudioDeviceInfo::defaultOutputDevice();
+        const SoundDevice fallback = SoundDevice::Default();
         QString named;
-        for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-            if (d.realm() == QLatin1String("default") && d.deviceName() == fallback.deviceName())
-                named = d.deviceName();
+        for (const SoundDevice &d : SoundDevice::Outputs())
+            if (d.name() == fallback.name())
+                named = d.name();
         if (device == QLatin1String("*")) {
             if (named.isEmpty())
-                QSKIP("the default device is not listed in the \"default\" realm");
+                QSKIP("the default device is not in the settings' list");
             device = named;
         }
-        QAudioDeviceInfo expected = fallback;
+        SoundDevice expected = fallback;
         const QString module = device == QLatin1String("+") ? Pactl({"load-module", "module-null-sink", "sink_name=osmira_second"}).trimmed() : QString();
         const auto unload = qScopeGuard([&] {
             if (!module.isEmpty())
@@ -227,8 +253,8 @@ private slots:
                 QSKIP("pactl cannot load a second sink");
             device = QStringLiteral("osmira_second");
             const auto listed = [&] {
-                for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-                    if (d.realm() == QLatin1String("default") && d.deviceName() == device) {
+                for (const SoundDevice &d : SoundDevice::Outputs())
+                    if (d.name() == device) {
                         expected = d;
                         return true;
                     }
@@ -245,13 +271,13 @@ private slots:
         auto s = Begin(file);
         QVERIFY(s->rec->Wait(R::Started));
         Player *player = s->decoder.Presenter();
-        QCOMPARE(player->device.deviceName(), expected.deviceName());
+        QCOMPARE(player->device.name(), expected.name());
         const QAudioFormat format = player->format;
         const int wantRate = rate ? rate : expected.preferredFormat().sampleRate();
         QCOMPARE(format.sampleRate(), wantRate);
         QCOMPARE(format.channelCount(), channels);
         if (bits)
-            QCOMPARE(format.sampleSize(), bits);
+            QCOMPARE(SampleBits(format), bits);
 
         // The graph turns the decoder's sound into exactly that format.
         AVFilterContext *in = s->decoder.AudioFilter("ain");
@@ -264,7 +290,7 @@ private slots:
         const int got = av_buffersink_get_format(out);
         if (sinkFormat >= 0)
             QCOMPARE(got, sinkFormat);
-        QCOMPARE(av_get_bytes_per_sample(AVSampleFormat(got)) * 8, format.sampleSize());
+        QCOMPARE(av_get_bytes_per_sample(AVSampleFormat(got)) * 8, SampleBits(format));
 
         QVERIFY(s->rec->Wait(R::Playing, IsEnd));
         QCOMPARE(s->rec->Count(R::Error), 0);

@@ -713,12 +713,12 @@ private slots:
         std::stable_sort(placed.begin(), placed.end(),
                          [](const QPair<qreal, int> &a, const QPair<qreal, int> &b) { return a.first < b.first; });
         QVector<int> qt;
-        for (const auto &p : qAsConst(placed))
+        for (const auto &p : std::as_const(placed))
             qt.append(p.second);
         QString seen, wanted;
-        for (int i : qAsConst(qt))
+        for (int i : std::as_const(qt))
             seen += line.at(i);
-        for (int i : qAsConst(icu))
+        for (int i : std::as_const(icu))
             wanted += line.at(i);
         QCOMPARE(seen, wanted);
         QCOMPARE(qt, icu);
@@ -1074,7 +1074,7 @@ private slots:
         };
         const auto nearest = [&](double t) {
             double best = 1e9;
-            for (double edge : qAsConst(edges))
+            for (double edge : std::as_const(edges))
                 best = qMin(best, std::abs(t - edge));
             return best;
         };
@@ -1147,7 +1147,7 @@ private slots:
             const double picture = steps.isEmpty() ? 0.04 : steps[steps.size() / 2];
             QString wrong;
             int checked = 0;
-            for (const Shot &shot : qAsConst(shots)) {
+            for (const Shot &shot : std::as_const(shots)) {
                 if (shot.time < 0.5)
                     continue;
                 ++checked;
@@ -1156,9 +1156,9 @@ private slots:
             }
             // Both sides of every start and end were seen.
             QString unseen;
-            for (double edge : qAsConst(edges)) {
+            for (double edge : std::as_const(edges)) {
                 bool before = false, after = false;
-                for (const Shot &shot : qAsConst(shots)) {
+                for (const Shot &shot : std::as_const(shots)) {
                     before |= shot.time < edge && shot.time > edge - near;
                     after |= shot.time >= edge && shot.time < edge + near;
                 }

@@ -19,6 +19,7 @@
 
 #include <BuildConfig.h>
 #include <QClipboard>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -733,7 +734,7 @@ private slots:
         List()->Hide();
         QVERIFY(!List()->isVisible());
         QVERIFY(!Rows()[0]->isEnabled());
-        QMouseEvent right(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent right(QEvent::MouseButtonRelease, QPointF(5, 5), QCursor::pos(), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         probe.Arm();
         QVERIFY(!Rows()[0]->event(&right));
         QTest::qWait(50);

@@ -137,9 +137,9 @@ private slots:
         return {};
     }
 
-    // The libraries come from the binary; the two run-time plugins are named. The expected
-    // names are read from this system, since they change between Debian releases (libavcodec59
-    // here, libavcodec61 or libqt5widgets5t64 on the next).
+    // The libraries come from the binary; the run-time plugins are named. The expected names
+    // are read from this system, since they change between Debian releases (libavcodec59 here,
+    // libavcodec61 or libqt5widgets5t64 on the next) and with the toolkit.
     void dependencies()
     {
         bool ok = false;
@@ -149,7 +149,13 @@ private slots:
         // The packages of the libraries the installed program loads.
         const QString linked = QString::fromUtf8(Run(QStringLiteral("ldd"), {root + "/usr/bin/OsmiraPlayer"}, &ok));
         QVERIFY(ok);
-        for (const char *library : {"libQt5Widgets.so", "libQt5Sql.so", "libavcodec.so", "libavformat.so", "libc.so"}) {
+        const QString qt = QStringLiteral("libQt%1").arg(QT_VERSION_MAJOR);
+        QStringList libraries{qt + "Widgets.so", qt + "Sql.so", "libavcodec.so", "libavformat.so", "libc.so"};
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        // Qt 6's sound output is in its multimedia library.
+        libraries << qt + "Multimedia.so";
+#endif
+        for (const QString &library : std::as_const(libraries)) {
             const QRegularExpressionMatch found =
                 QRegularExpression(QStringLiteral("^\\s*%1\\S* => (\\S+)").arg(QRegularExpression::escape(library)),
                                    QRegularExpression::MultilineOption)
@@ -157,13 +163,19 @@ private slots:
             QVERIFY2(found.hasMatch(), qPrintable(QStringLiteral("%1 not linked:\n%2").arg(library, linked)));
             packages << Owner(found.captured(1));
         }
-        // The plugins the toolkit loads at run time: the SQLite driver and the sound output.
+        // The plugins the toolkit loads at run time: the SQLite driver and, with Qt 5, the sound
+        // output.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+        packages << Owner(plugins + "/sqldrivers/libqsqlite.so");
+#else
         const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
         packages << Owner(plugins + "/sqldrivers/libqsqlite.so");
         const QFileInfoList audio = QDir(plugins + "/audio").entryInfoList({"*.so"}, QDir::Files);
         QVERIFY(!audio.isEmpty());
         packages << Owner(audio.first().filePath());
-        for (const QString &package : qAsConst(packages)) {
+#endif
+        for (const QString &package : std::as_const(packages)) {
             QVERIFY2(!package.isEmpty(), qPrintable(packages.join(' ')));
             QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QRegularExpression::escape(package)))),
                      qPrintable(package + " not in: " + depends));

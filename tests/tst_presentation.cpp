@@ -210,7 +210,7 @@ private slots:
 
         // From 1 s to 4 s of the item: the start and the end have rules of their own.
         QList<Painted> span;
-        for (const Painted &p : qAsConst(s->painted))
+        for (const Painted &p : std::as_const(s->painted))
             if (p.time >= 1 && p.time < 4 && (span.isEmpty() || p.time > span.last().time))
                 span.append(p);
         QVector<double> lateness; // wall seconds; < 0 early
@@ -284,7 +284,7 @@ private slots:
         QVERIFY(s->rec->Wait(R::Playing, [](const R::Event &e) { return e.a == -2; }, 20000));
         QString wrong;
         int checked = 0;
-        for (const Painted &p : qAsConst(s->painted)) {
+        for (const Painted &p : std::as_const(s->painted)) {
             if (p.time < 0.5 || p.time > 4.5 || p.position < 0)
                 continue;
             ++checked;
@@ -444,7 +444,7 @@ private slots:
         auto s = Begin("counter.mp4", false, 1.0);
         QVERIFY(s);
         QVERIFY(QTest::qWaitFor([&] { return s->decoder.Clock() >= 0.8; }, 15000 * Slowdown));
-        QCOMPARE(s->decoder.Presenter()->device.deviceName(), sink);
+        QCOMPARE(s->decoder.Presenter()->device.name(), sink);
         s->decoder.JumpExact(Moment);
         QVERIFY(QTest::qWaitFor([&] { return s->decoder.Clock() >= Moment + 1; }, 15000 * Slowdown));
         QTest::qWait(500); // what the device still held when the clock got there

@@ -394,7 +394,7 @@ private slots:
         Shoot(QStringLiteral("search"), 5);
         for (WCaptionHit *hit : contents->Hits()) {
             bool said = false;
-            for (const QJsonObject &entry : qAsConst(heard))
+            for (const QJsonObject &entry : std::as_const(heard))
                 said |= entry.value(QStringLiteral("name")).toString() == hit->accessibleName();
             QVERIFY2(said, qPrintable(hit->accessibleName()));
         }

@@ -20,6 +20,7 @@
 #include "ui/WDialog.h"
 #include "ui/WLoad.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>
@@ -470,7 +471,7 @@ private slots:
     {
         WMedia *media = OpenMedia(1000, 0);
         Side()->setEnabled(false);
-        QMouseEvent right(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent right(QEvent::MouseButtonRelease, QPointF(5, 5), QCursor::pos(), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         probe.Arm();
         QVERIFY(!media->event(&right));
         QTest::qWait(50);

@@ -11,6 +11,7 @@
 #include "view/WMain.h"
 #include "view/WSlider.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -122,15 +123,15 @@ private slots:
         decoder->position = 100;
         QVERIFY(Key(Qt::Key_Left));
         QVERIFY(Key(Qt::Key_Right));
-        QMouseEvent back(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent back(QEvent::MouseButtonRelease, QPointF(5, 5), QCursor::pos(), Qt::BackButton, Qt::NoButton, Qt::NoModifier);
         QVERIFY(Send(win, &back));
-        QMouseEvent forth(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::ForwardButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent forth(QEvent::MouseButtonRelease, QPointF(5, 5), QCursor::pos(), Qt::ForwardButton, Qt::NoButton, Qt::NoModifier);
         QVERIFY(Send(win, &forth));
         const QList<QPair<int, int>> expected = {
             {90, Decoder::JBACK}, {110, Decoder::JFORE}, {90, Decoder::JBACK}, {110, Decoder::JFORE}};
         QCOMPARE(decoder->jumps, expected);
 
-        QMouseEvent other(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent other(QEvent::MouseButtonRelease, QPointF(5, 5), QCursor::pos(), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         QVERIFY(!Send(win, &other));
         QCOMPARE(decoder->jumps.size(), 4);
     }
@@ -235,7 +236,7 @@ private slots:
         QVERIFY(!win->IsPlaying());
         QCOMPARE(released, 1);
         QVERIFY(Key(Qt::Key_MediaPlay));
-        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QCursor::pos(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QVERIFY(Send(win->Main(), &dbl)); // pause again
         QVERIFY(Key(Qt::Key_Space, " "));
         QCOMPARE(decoder->plays, (QList<int>{-1, -1, -1, -1, -1}));
@@ -306,7 +307,7 @@ private slots:
 
     void middleClickTogglesFullScreen()
     {
-        QMouseEvent middle(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::MiddleButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent middle(QEvent::MouseButtonRelease, QPointF(5, 5), QCursor::pos(), Qt::MiddleButton, Qt::NoButton, Qt::NoModifier);
         QVERIFY(Send(win->Main(), &middle));
         QTRY_VERIFY(win->isFullScreen());
         QVERIFY(Send(win->Main(), &middle));

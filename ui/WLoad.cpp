@@ -85,7 +85,7 @@ void WLoad::paintEvent(QPaintEvent *event)
     painter.setPen(pen);
     QFont font = painter.font();
     font.setPixelSize(textSize);
-    font.setWeight(75);
+    font.setWeight(QFont::Bold);
     painter.setFont(font);
     painter.drawText(rect(), Qt::AlignCenter, text);
 }

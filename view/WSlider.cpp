@@ -163,7 +163,7 @@ int WSlider::NoteNear(int x) const
 void WSlider::PaintNotes(QPainter &painter, int top)
 {
     // A short tick just above the bar, clear of the watched line under it.
-    for (const auto &mark : qAsConst(noteMarks)) {
+    for (const auto &mark : std::as_const(noteMarks)) {
         const int x = qMin(NoteX(mark.first), width() - 2);
         painter.fillRect(qMax(0, x - 1), qMax(0, top - 7), 3, 6, noteColor);
     }
@@ -206,14 +206,14 @@ void WSlider::Watched(const QByteArray &map)
 void WSlider::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        const int mark = NoteNear(qRound(event->localPos().x()));
+        const int mark = NoteNear(event->pos().x());
         if (mark >= 0) {
             event->accept();
             emit NoteClicked(noteMarks[mark].first);
             return;
         }
     }
-    if (qRound(event->localPos().x()) < width() * limit)
+    if (event->pos().x() < width() * limit)
         QSlider::mousePressEvent(event);
     else
         event->accept(); // beyond the downloaded part: nothing to seek to, and no window drag either
@@ -222,7 +222,7 @@ void WSlider::mousePressEvent(QMouseEvent *event)
 void WSlider::mouseMoveEvent(QMouseEvent *event)
 {
     const double edge = width() * limit;
-    if (qRound(event->localPos().x()) <= edge) {
+    if (event->pos().x() <= edge) {
         QSlider::mouseMoveEvent(event);
         return;
     }
@@ -344,7 +344,7 @@ void WGain::Change(int value)
     };
     const QByteArray with[2] = {style(value / 50.0), style((value - 50) / 50.0)};
     QByteArray edited = svg;
-    const int at[2] = {edited.indexOf(marker[0]), edited.indexOf(marker[1])};
+    const int at[2] = {int(edited.indexOf(marker[0])), int(edited.indexOf(marker[1]))};
     const int first = at[0] > at[1] ? 0 : 1; // the later one first keeps the other's index valid
     for (int i : {first, 1 - first})
         if (at[i] >= 0)
@@ -357,7 +357,7 @@ void WGain::Set(int value, bool relative)
     slider->setValue(relative ? slider->value() + value : value);
 }
 
-void WGain::enterEvent(QEvent *)
+void WGain::enterEvent(EnterEvent *)
 {
     setFixedWidth(170);
     slider->show();
@@ -392,7 +392,7 @@ void WRate::Set(int value, bool relative)
     slider->setValue(relative ? slider->value() + value : value);
 }
 
-void WRate::enterEvent(QEvent *)
+void WRate::enterEvent(EnterEvent *)
 {
     setFixedWidth(170);
     slider->show();

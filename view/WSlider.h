@@ -1,4 +1,6 @@
 #pragma once
+#include "ui/QtVersion.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -101,7 +103,7 @@ public slots:
     void Change(int value);
 
 protected:
-    void enterEvent(QEvent *event) override;
+    void enterEvent(EnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
@@ -121,6 +123,6 @@ public:
     QLabel *label;
 
 protected:
-    void enterEvent(QEvent *event) override;
+    void enterEvent(EnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 };

@@ -380,8 +380,10 @@ int main(int argc, char *argv[])
 
     // As main does it: name, attributes, fonts and translation before the window.
     QCoreApplication::setApplicationName(QStringLiteral("OsmiraPlayer"));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();

@@ -592,7 +592,7 @@ int main(int argc, char **argv)
         Print("audio_margin_min_at_s", marginMinAt);
         Print("audio_written_s", double(player->written) / player->format.bytesForDuration(1000000));
         Print("audio_format", QStringLiteral("%1Hz/%2ch/%3bit").arg(player->format.sampleRate())
-                                  .arg(player->format.channelCount()).arg(player->format.sampleSize()));
+                                  .arg(player->format.channelCount()).arg(SampleBits(player->format)));
     }
 
     // Seeks while playing: from Jump to the first picture of the new position.

@@ -1,5 +1,5 @@
 // osmira-sink-probe: opens the default sound device the way the player's sound output does
-// (QAudioOutput, 44.1 kHz stereo 16-bit, the same buffer size), keeps it full of silence, and
+// (SoundOutput, 44.1 kHz stereo 16-bit, the same buffer size), keeps it full of silence, and
 // watches its free space every millisecond. The device takes sound in blocks: the free space
 // grows by a block at once and then stays put until the next one. Prints "key value" lines:
 //
@@ -14,8 +14,9 @@
 //
 // The screen benchmark runs it in each sound-server configuration it compares, to show what
 // block size the configuration really gives a client.
+#include "player/SoundOutput.h"
+
 #include <QAudioFormat>
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -59,11 +60,8 @@ int main(int argc, char **argv)
     QAudioFormat format;
     format.setSampleRate(44100);
     format.setChannelCount(2);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-    QAudioOutput output(format);
+    SetSample(format, SoundSample::Int16);
+    SoundOutput output(SoundDevice::Default(), format);
     output.setBufferSize(frames * format.bytesPerFrame());
     QIODevice *sink = output.start();
     if (!sink || (output.error() != QAudio::NoError && output.error() != QAudio::UnderrunError)) {
