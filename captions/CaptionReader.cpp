@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTextCodec>
 
 #include <cmath>
 #include <memory>
@@ -12,11 +11,38 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
 
 namespace {
+// Whole and well-formed: no byte sequence that is not UTF-8, and no sequence cut at the end.
+bool ValidUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData());
+    const uint8_t *end = p + bytes.size();
+    while (p < end) {
+        int32_t code;
+        if (av_utf8_decode(&code, &p, end, 0) < 0)
+            return false;
+    }
+    return true;
+}
+
+// UTF-16 text after its byte-order mark, in either byte order.
+QString FromUtf16(const QByteArray &bytes)
+{
+    const bool big = bytes.startsWith("\xFE\xFF");
+    QString text;
+    text.reserve((bytes.size() - 2) / 2);
+    for (int i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto first = uchar(bytes[i]), second = uchar(bytes[i + 1]);
+        text.append(QChar(big ? ushort(first << 8 | second) : ushort(second << 8 | first)));
+    }
+    return text;
+}
+
 struct FormatClose
 {
     void operator()(AVFormatContext *p) const { avformat_close_input(&p); }
@@ -200,7 +226,7 @@ void CaptionReader::FromAss(const QString &dialogue, Cue *cue)
                         now = 0;
                     } else if (t.size() >= 2 && (t.at(0) == QLatin1Char('b') || t.at(0) == QLatin1Char('i'))) {
                         bool number = false;
-                        const int value = t.midRef(1).toInt(&number);
+                        const int value = t.mid(1).toInt(&number);
                         if (!number)
                             continue; // "blur", "bord", "iclip": not bold or italic
                         const quint8 bit = t.at(0) == QLatin1Char('b') ? 1 : 2;
@@ -286,9 +312,7 @@ QString CaptionReader::Charset(const QByteArray &bytes, const QString &setting)
         return setting.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ? QString() : setting;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return QString();
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0 ? QString() : QStringLiteral("WINDOWS-1256");
+    return ValidUtf8(bytes) ? QString() : QStringLiteral("WINDOWS-1256");
 }
 
 QVector<CaptionTrack> CaptionReader::Streams(const QString &media, const std::atomic<bool> *cancel)
@@ -340,7 +364,7 @@ CaptionRead CaptionReader::Read(const CaptionTrack &track, const QDir &folder, c
             return fail(CaptionRead::TooLarge, QString::number(bytes.size()));
         // UTF-16 is made UTF-8 here: the demuxer's own conversion loses cues of some files.
         if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-            bytes = QTextCodec::codecForUtfText(bytes)->toUnicode(bytes).toUtf8();
+            bytes = FromUtf16(bytes).toUtf8();
         if (bytes.trimmed().isEmpty())
             return fail(CaptionRead::Empty);
         encoding = Charset(bytes, charset);

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QMediaDevices>
 #include <atomic>
+#include <chrono>
+#include <limits>
 #if defined(Q_OS_LINUX)
 #include <pulse/context.h>
 #include <pulse/mainloop.h>
@@ -18,6 +20,27 @@
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
 
 namespace {
+// Hands every write on to Qt's device and counts it in the tally.
+class Counted : public QIODevice
+{
+public:
+    Counted(QIODevice *target, SoundTally *tally) : target(target), tally(tally) { open(WriteOnly | Unbuffered); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 done = target->write(data, length);
+        if (done > 0)
+            tally->Wrote(done);
+        return done;
+    }
+
+private:
+    QIODevice *target;
+    SoundTally *tally;
+};
+
 // Qt's PulseAudio back end connects once, at the first question about devices, and never again
 // when no sound server answered then; Qt 6 has no other back end on Linux to fall back on. So
 // Qt is asked nothing until a server answers this program's own brief connection, and sound
@@ -230,7 +253,7 @@ QString SoundDevice::name() const
 
 #endif
 
-SoundOutput::SoundOutput(const SoundDevice &device, const QAudioFormat &format)
+SoundOutput::SoundOutput(const SoundDevice &device, const QAudioFormat &format) : format(format)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     // Qt 6 would ask its sound back end for a default in place of a null device, and so tie the
@@ -249,6 +272,72 @@ void SoundOutput::setBufferSize(int bytes)
         stream->setBufferSize(bytes);
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+
+qint64 SoundTally::Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 SoundTally::MostPlayed(qint64 now) const
+{
+    // In floating point: before the first write the anchor lies at the clock's origin.
+    const double most = double(anchorBytes) + double(now - anchorNs) * double(perSecond) / 1e9;
+    return most >= double(std::numeric_limits<qint64>::max() / 2) ? std::numeric_limits<qint64>::max() / 2 : qint64(most);
+}
+
+void SoundTally::Wrote(qint64 bytes)
+{
+    const qint64 now = Now();
+    // Played out by now even at the device's full pace: it starts again from this write.
+    if (MostPlayed(now) >= written) {
+        anchorBytes = written;
+        anchorNs = now;
+    }
+    written += bytes;
+}
+
+// Qt 6 lets PulseAudio adjust the latency: the server takes sound into a buffer of its own,
+// which bytesFree does not count, and after the device ran dry it takes far more than the
+// buffer asked for, at once; what Qt reports as processed is what the server took, not what
+// it played. A device plays no faster than its rate from the first write after it ran dry, so
+// the sound it holds is at least what was written less that much (and less what Qt handed
+// over), and at least what Qt's own buffer holds. The buffer's size is that and the room
+// left, so that bufferSize() less bytesFree() stays the sound not yet played.
+
+int SoundOutput::bufferSize() const
+{
+    if (!stream)
+        return 0;
+    const qint64 size = stream->bufferSize();
+    const qint64 free = stream->bytesFree();
+    if (!counted || free < 0)
+        return int(size);
+    const qint64 handed = format.bytesForDuration(stream->processedUSecs());
+    const qint64 played = qMin(handed, tally.MostPlayed(SoundTally::Now()));
+    const qint64 held = qMax(tally.written - played, size - free);
+    return int(free + qBound<qint64>(0, held, tally.written));
+}
+
+int SoundOutput::bytesFree() const
+{
+    return stream ? int(stream->bytesFree()) : 0;
+}
+
+QIODevice *SoundOutput::start()
+{
+    if (!stream)
+        return nullptr;
+    QIODevice *device = stream->start();
+    tally = SoundTally{};
+    tally.perSecond = format.bytesForDuration(1000000);
+    counted = device ? std::make_unique<Counted>(device, &tally) : nullptr;
+    return counted.get();
+}
+
+#else
+
 int SoundOutput::bufferSize() const
 {
     return stream ? int(stream->bufferSize()) : 0;
@@ -263,6 +352,8 @@ QIODevice *SoundOutput::start()
 {
     return stream ? stream->start() : nullptr;
 }
+
+#endif
 
 QAudio::Error SoundOutput::error() const
 {

@@ -61,8 +61,24 @@ private:
     friend class SoundOutput;
 };
 
+// What was written to a stream, and from when on it can have been playing: the device plays
+// no faster than `perSecond` bytes a second from the first write after it ran dry.
+struct SoundTally
+{
+    qint64 written = 0;
+    qint64 perSecond = 0;
+    qint64 anchorBytes = 0;
+    qint64 anchorNs = 0;
+
+    static qint64 Now();
+    void Wrote(qint64 bytes);
+    // The most the device can have played by `now` (steady clock, ns).
+    qint64 MostPlayed(qint64 now) const;
+};
+
 // A stream to a device in push mode: start() gives the device to write to, which takes what fits
-// in the buffer now. The calls and their meaning are Qt 5's QAudioOutput's. Used by one thread.
+// in the buffer now. The calls and their meaning are Qt 5's QAudioOutput's: bufferSize() less
+// bytesFree() is the sound written and not yet played. Used by one thread.
 class SoundOutput
 {
 public:
@@ -81,4 +97,8 @@ public:
 
 private:
     std::unique_ptr<SoundStream> stream;
+    // Qt 6 only: the device handed out, which counts in `tally` what Qt's device took.
+    std::unique_ptr<QIODevice> counted;
+    SoundTally tally;
+    QAudioFormat format;
 };

@@ -29,6 +29,8 @@ else
     libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libpulse-dev # the sound output's own look for a sound server (player/SoundOutput.cpp)
   )
+  # From Debian 13 on, the SVG icon engine and image format are a package of their own.
+  [ "$release" -le 12 ] || QT_PACKAGES+=(qt6-svg-plugins)
 fi
 
 PACKAGES=(

@@ -30,6 +30,7 @@
 #include "view/WSlider.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QLineEdit>
 #include <QJsonDocument>
 #include <QProcess>
@@ -39,11 +40,11 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextCodec>
 #include <QTextLayout>
 #include <QtTest>
 
 #include <unicode/ubidi.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,19 @@ bool Write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The text in the Arabic Windows code page, as older Persian caption files are written.
+QByteArray Windows1256(const QString &text)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open("windows-1256", &error);
+    QByteArray bytes(text.size() * 2 + 16, '\0');
+    const int32_t length = ucnv_fromUChars(converter, bytes.data(), bytes.size(),
+                                           reinterpret_cast<const UChar *>(text.utf16()), text.size(), &error);
+    ucnv_close(converter);
+    bytes.resize(U_SUCCESS(error) ? length : 0);
+    return bytes;
 }
 
 // Runs ffmpeg; true when it made the file.
@@ -331,15 +345,17 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("setting");
         const QString srt = Srt(Lesson);
-        QTextCodec *arabic = QTextCodec::codecForName("windows-1256");
-        QVERIFY(arabic);
         QTest::newRow("UTF-8") << srt.toUtf8() << "Auto";
         QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + srt.toUtf8() << "Auto";
         QByteArray utf16("\xFF\xFE");
         utf16.append(reinterpret_cast<const char *>(srt.utf16()), srt.size() * 2);
         QTest::newRow("UTF-16 with its mark") << utf16 << "Auto";
-        QTest::newRow("Windows-1256, found") << arabic->fromUnicode(Older(srt)) << "";
-        QTest::newRow("Windows-1256, set") << arabic->fromUnicode(Older(srt)) << "WINDOWS-1256";
+        QByteArray utf16be("\xFE\xFF");
+        for (const QChar c : srt)
+            utf16be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        QTest::newRow("UTF-16 big-endian with its mark") << utf16be << "Auto";
+        QTest::newRow("Windows-1256, found") << Windows1256(Older(srt)) << "";
+        QTest::newRow("Windows-1256, set") << Windows1256(Older(srt)) << "WINDOWS-1256";
         QTest::newRow("UTF-8, set") << srt.toUtf8() << "UTF-8";
     }
 
@@ -704,14 +720,22 @@ private slots:
             if (Compared(line, logical))
                 icu.append(logical);
 
-        // Each character at the middle of its two edges.
-        const QTextLine row = layout.lineAt(0);
+        // Each character where its glyph is drawn. Characters that share a glyph (a ligature)
+        // have no order of their own on the screen, so theirs is taken as agreed.
+        QVector<int> rank(line.size());
+        for (int visual = 0; visual < int(map.size()); ++visual)
+            rank[map[size_t(visual)]] = visual;
         QVector<QPair<qreal, int>> placed;
-        for (int i = 0; i < line.size(); ++i)
-            if (Compared(line, i))
-                placed.append({(row.cursorToX(i, QTextLine::Leading) + row.cursorToX(i, QTextLine::Trailing)) / 2, i});
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const QPair<qreal, int> &a, const QPair<qreal, int> &b) { return a.first < b.first; });
+        for (int i = 0; i < line.size(); ++i) {
+            if (!Compared(line, i))
+                continue;
+            const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+            QVERIFY2(!runs.isEmpty() && !runs.first().positions().isEmpty(), qPrintable(QString::number(i)));
+            placed.append({runs.first().positions().first().x(), i});
+        }
+        std::sort(placed.begin(), placed.end(), [&rank](const QPair<qreal, int> &a, const QPair<qreal, int> &b) {
+            return a.first != b.first ? a.first < b.first : rank[a.second] < rank[b.second];
+        });
         QVector<int> qt;
         for (const auto &p : std::as_const(placed))
             qt.append(p.second);

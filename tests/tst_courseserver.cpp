@@ -125,7 +125,12 @@ private slots:
         const QString address = "https://h.example/?p=2&v=28&u=ab";
         const QNetworkRequest post = PostRequest(address);
         QCOMPARE(post.url(), QUrl(address));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+        // Qt 6.7 keeps header names in lower case; HTTP reads them without case.
+        QCOMPARE(post.rawHeaderList(), QList<QByteArray>({"content-type"}));
+#else
         QCOMPARE(post.rawHeaderList(), QList<QByteArray>({"Content-Type"}));
+#endif
         QCOMPARE(post.rawHeader("Content-Type"), QByteArray("application/octet-stream"));
 
         const QNetworkRequest get = GetRequest(UpdateAddress(address));

@@ -467,7 +467,7 @@ private slots:
             response.hang = request.method == "POST" && !delivered;
             return response;
         });
-        const QString api = server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded);
+        const QString api = server->Url(QStringLiteral("/")).toString() + QStringLiteral("?p=%1&v=%2&u=%3");
         std::unique_ptr<QProcess> child(Child({"outbox", api, QString::number(code), QString::fromLatin1(payload.toHex())}));
         QVERIFY(QTest::qWaitFor([&] { return Posted().size() == 1; }, 20000));
         QCOMPARE(Posted()[0], body);
@@ -498,7 +498,7 @@ private slots:
         const QByteArray lid = QByteArray::fromHex("0a1b"), cid = QByteArray::fromHex("ff00");
         const QByteArray token = "T0KEN", lesson = QByteArray::fromHex("bbbbbbbbbbbbbbbbbbbbbbb1");
         Answer([](const Request &request) { return Response(request.method == "GET" ? 404 : 200); });
-        const QString api = server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded);
+        const QString api = server->Url(QStringLiteral("/")).toString() + QStringLiteral("?p=%1&v=%2&u=%3");
         CourseServer::SetApi(api);
         Launch();
         QSqlQuery q;
@@ -572,7 +572,7 @@ private slots:
         const QByteArray lid = QByteArray::fromHex("0a1b"), cid = QByteArray::fromHex("ff00");
         const QByteArray token = "T0KEN", lesson = QByteArray::fromHex("bbbbbbbbbbbbbbbbbbbbbbb1");
         Answer([](const Request &request) { return Response(request.method == "GET" ? 404 : 200); });
-        const QString api = server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded);
+        const QString api = server->Url(QStringLiteral("/")).toString() + QStringLiteral("?p=%1&v=%2&u=%3");
         CourseServer::SetApi(api);
         Launch();
         QSqlQuery q;

@@ -140,7 +140,7 @@ private slots:
                 return update;
             return Test::Response(200, "PWNED"); // every picture, whatever its name
         });
-        CourseServer::SetApi(server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded));
+        CourseServer::SetApi(server->Url(QStringLiteral("/")).toString() + QStringLiteral("?p=%1&v=%2&u=%3"));
         decoder = new Test::FakeDecoder;
         win = new Win(decoder);
         QSqlQuery q;

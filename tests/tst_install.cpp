@@ -163,14 +163,16 @@ private slots:
             QVERIFY2(found.hasMatch(), qPrintable(QStringLiteral("%1 not linked:\n%2").arg(library, linked)));
             packages << Owner(found.captured(1));
         }
-        // The plugins the toolkit loads at run time: the SQLite driver and, with Qt 5, the sound
-        // output.
+        // The plugins the toolkit loads at run time: the SQLite driver, the SVG icon engine and
+        // image format (a package of their own from Debian 13 on) and, with Qt 5, the sound output.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
         const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
-        packages << Owner(plugins + "/sqldrivers/libqsqlite.so");
 #else
         const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
         packages << Owner(plugins + "/sqldrivers/libqsqlite.so");
+        packages << Owner(plugins + "/iconengines/libqsvgicon.so") << Owner(plugins + "/imageformats/libqsvg.so");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         const QFileInfoList audio = QDir(plugins + "/audio").entryInfoList({"*.so"}, QDir::Files);
         QVERIFY(!audio.isEmpty());
         packages << Owner(audio.first().filePath());

@@ -65,7 +65,7 @@ private slots:
                 return Test::Response(200, "20-28");
             return Test::Response(status);
         });
-        CourseServer::SetApi(server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded));
+        CourseServer::SetApi(server->Url(QStringLiteral("/")).toString() + QStringLiteral("?p=%1&v=%2&u=%3"));
     }
 
     void cleanup()

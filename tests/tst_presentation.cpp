@@ -6,6 +6,7 @@
 // takes is the one of the picture on the screen. Jumps are checked by the number each picture
 // carries: an exact jump and a repeated passage show the picture of their moment, and the
 // sound device plays nothing from before it.
+#include "player/SoundOutput.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/Counter.h"
 #include "tests/support/TestSupport.h"
@@ -425,10 +426,8 @@ private slots:
         if (module.isEmpty())
             QSKIP("pactl cannot load a sink");
         const auto listed = [&] {
-            for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
-                if (d.realm() == QLatin1String("default") && d.deviceName() == sink)
-                    return true;
-            return false;
+            const QList<SoundDevice> outputs = SoundDevice::Outputs();
+            return std::any_of(outputs.begin(), outputs.end(), [&](const SoundDevice &d) { return d.name() == sink; });
         };
         if (!QTest::qWaitFor(listed, 5000))
             QSKIP("the sink of the test is not listed");

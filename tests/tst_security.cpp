@@ -168,7 +168,7 @@ private slots:
     {
         Test::HttpServer server;
         server.Handle([](const Test::Request &) { return Test::Response(500, "no"); });
-        CourseServer::SetApi(server.Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded));
+        CourseServer::SetApi(server.Url(QStringLiteral("/")).toString() + QStringLiteral("?p=%1&v=%2&u=%3"));
         auto *win = new Win(new Test::FakeDecoder);
         const QByteArray token = "tok-9f2c7e-secret";
         QTemporaryDir folder;

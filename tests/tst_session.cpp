@@ -189,7 +189,7 @@ private slots:
                 return Test::Response(200, "20-28");
             return files.value(r.path, Test::Response(404));
         });
-        CourseServer::SetApi(server->Url(QStringLiteral("/?p=%1&v=%2&u=%3")).toString(QUrl::FullyDecoded));
+        CourseServer::SetApi(server->Url(QStringLiteral("/")).toString() + QStringLiteral("?p=%1&v=%2&u=%3"));
 
         decoder = new Test::FakeDecoder;
         win = new Win(decoder);

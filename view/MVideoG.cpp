@@ -101,11 +101,6 @@ void MVideoG::initializeGL()
     program->link();
     program->bind();
 
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, Positions);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, Coordinates);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-
     glGenTextures(3, textures);
     const char *names[] = {"tY", "tU", "tV"};
     for (int unit = 0; unit < 3; ++unit) {
@@ -148,6 +143,14 @@ void MVideoG::paintGL()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!frame || !program)
         return;
+    // The toolkit may draw with this context between two paints (Qt 6 does) and leave a buffer
+    // of its own bound, which would turn the vertex arrays below into offsets into that buffer.
+    program->bind();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, Positions);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, Coordinates);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
     // Each plane is uploaded on its own unit so the three samplers keep their textures.
     glActiveTexture(GL_TEXTURE0);
     Upload(textures[0], 0, frame->width, frame->height);

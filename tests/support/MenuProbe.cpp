@@ -47,10 +47,17 @@ void MenuProbe::Tick()
         menu->close();
         return;
     }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.8 closes a popup menu at the first mouse event a test sends it (the mouse events of
+    // Qt Test never reach a menu there), so the entry is chosen as a keyboard user does it.
+    menu->setActiveAction(chosen);
+    QTest::keyClick(menu, Qt::Key_Return);
+#else
     // As a user does it: onto the label, then a click on it.
     QLabel *label = chosen->Label();
     QTest::mouseMove(label);
     QTest::mouseClick(label, Qt::LeftButton);
+#endif
     if (menu->isVisible()) // the click did not reach the action: leave a trace for the test
         menu->close();
 }
