@@ -2,7 +2,6 @@
 """Runs the engine benchmark side by side with its limit (the ffmpeg command) and its peer
 (mpv), repeats every row, and prints one table of medians. Called by scripts/bench, which
 installs, builds, makes the media and provides the X server and the sound server."""
-import array
 import os
 import signal
 import statistics
@@ -11,7 +10,7 @@ import sys
 import tempfile
 import time
 
-from benchkeys import keyvalues
+from benchkeys import keyvalues, silent_gaps
 
 BUILD, MEDIA, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
 BENCH = os.path.join(BUILD, "tools", "bench", "osmira-bench")
@@ -130,28 +129,6 @@ def ours(path, rate, gl=False, extra=()):
         print(f"osmira-bench failed: {err.strip()}", file=sys.stderr)
         return {}
     return keyvalues(out)
-
-
-def silent_gaps(raw, rate=44100, channels=2, window_ms=10, floor=300):
-    """Silent stretches inside recorded sound: the number of 10 ms windows between the first and
-    the last audible one whose level is under `floor`, and the longest run of them in ms. The
-    bench media carry a steady tone, so any such window is the device having run dry."""
-    samples = array.array("h")
-    samples.frombytes(raw[: len(raw) // 2 * 2])
-    step = rate * channels * window_ms // 1000
-    loud = []
-    for i in range(0, len(samples) - step + 1, step):
-        window = samples[i:i + step]
-        loud.append(max(abs(min(window)), abs(max(window))) >= floor)
-    if True not in loud:
-        return None, None
-    first, last = loud.index(True), len(loud) - 1 - loud[::-1].index(True)
-    silent = longest = run = 0
-    for audible in loud[first:last + 1]:
-        run = 0 if audible else run + 1
-        silent += 0 if audible else 1
-        longest = max(longest, run)
-    return silent, longest * window_ms
 
 
 def underrun(path, rate, gl=False, pause_at=None):
