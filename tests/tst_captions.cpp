@@ -46,6 +46,10 @@
 #include <unicode/ubidi.h>
 #include <unicode/ucnv.h>
 
+extern "C" {
+#include <libavcodec/version.h>
+}
+
 #include <algorithm>
 #include <cmath>
 
@@ -418,7 +422,10 @@ private slots:
             << QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\n&lt;script&gt;alert(1)&lt;/script&gt; "
                           "<c.x>a</c> {\\i1}b &amp;lt; \\N <u>u</u>\n")
             << int(CaptionRead::None)
-            << QStringList{"1000-2000 &lt;script&gt;alert(1)&lt;/script&gt; a {\\i1}b &amp;lt;<br>u"};
+            // FFmpeg 7 reads a backslash in WebVTT as the text it is; 5.1 took \N for a line break.
+            << QStringList{LIBAVCODEC_VERSION_MAJOR >= 61
+                               ? "1000-2000 &lt;script&gt;alert(1)&lt;/script&gt; a {\\i1}b &amp;lt; \\N u"
+                               : "1000-2000 &lt;script&gt;alert(1)&lt;/script&gt; a {\\i1}b &amp;lt;<br>u"};
         QTest::newRow("unknown SubRip tags")
             << Hex + ".srt" << Srt({{1000, 2000, "<script>x</script><img src=a> {not a tag} <font color=red>r</font>"}}).toUtf8()
             << int(CaptionRead::None) << QStringList{"1000-2000 x {not a tag} r"};
