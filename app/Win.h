@@ -196,6 +196,8 @@ private:
     // Puts the spans a crashed run could not report into the outbox; only at start-up.
     void Recover();
     void Orient();
+    // Puts the player view and the side bar in their cells, by orientation and language.
+    void Place();
     void Toggle();
     void TogglePin();
     void Minimise();

@@ -2,6 +2,7 @@
 
 #include "course/CourseHost.h"
 #include "course/WMedia.h"
+#include "ui/Language.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,7 +29,7 @@ WCaptionHit::WCaptionHit(const CaptionHit &found, WMedia *lesson, const QString 
     box->setSpacing(2);
     const QString lessonName = lesson ? QString::number(lesson->number) + QStringLiteral(". ") + lesson->title : QString();
     // Starts with a number: the right-to-left mark keeps it at the row's start.
-    place = new QLabel(QStringLiteral("\u200F") + lessonName + QStringLiteral(" \u00B7 \u200F") + Clock(hit.start));
+    place = new QLabel(DirMarked(lessonName + QStringLiteral(" \u00B7 ") + DirMarked(Clock(hit.start))));
     place->setObjectName(QStringLiteral("time"));
     place->setTextFormat(Qt::PlainText);
     place->setWordWrap(true);

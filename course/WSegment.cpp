@@ -6,6 +6,7 @@
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
 #include "ui/Style.h"
+#include "ui/Language.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ void WSegment::Progressed()
         done += row->Finished() ? 1 : 0;
     // The mark keeps "3/5" in reading order inside right-to-left text.
     head->share->setText(rows.isEmpty() ? QString()
-                                        : RtlMarked(QString::number(done) + QLatin1Char('/') +
+                                        : DirMarked(QString::number(done) + QLatin1Char('/') +
                                                         QString::number(rows.size())));
 }
 
@@ -89,6 +90,7 @@ WSegment::WSegment(const QJsonObject &item)
 {
     name = item.value(QLatin1String("name")).toString();
     desc = item.value(QLatin1String("desc")).toString();
+    Language::Switched(this, [this] { Progressed(); });
 
     box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

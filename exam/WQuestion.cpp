@@ -37,7 +37,7 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
     box->setContentsMargins(0, 20, 0, 20);
     box->setSpacing(15);
 
-    text = new QLabel(QStringLiteral("<div>") + RtlMarked(QString::number(number) + QStringLiteral(". ") +
+    text = new QLabel(QStringLiteral("<div>") + ContentMarked(QString::number(number) + QStringLiteral(". ") +
                       question.value(QLatin1String("desc")).toString()) + QStringLiteral("</div>"));
     text->setWordWrap(true);
     box->addWidget(text);
@@ -67,7 +67,7 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
         // The choice's text stands in a label of its own beside the button.
         button->setAccessibleName(QTextDocumentFragment::fromHtml(opts.at(i).toString()).toPlainText());
         group->addButton(button, i);
-        auto *label = new QLabel(QStringLiteral("<div>") + RtlMarked(opts.at(i).toString()) +
+        auto *label = new QLabel(QStringLiteral("<div>") + ContentMarked(opts.at(i).toString()) +
                                  QStringLiteral("</div>"));
         label->setWordWrap(true);
         if (i == 0)

@@ -2,6 +2,7 @@
 
 #include "notes/Notes.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@
 WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text) : QFrame(over)
 {
     setObjectName(QStringLiteral("NoteEdit"));
-    setLayoutDirection(Qt::RightToLeft);
+    Language::Follow(this);
     setStyleSheet(QStringLiteral(
         "#NoteEdit {background: rgba(17, 0, 34, 92%); border: 1px solid #73ccd1; border-radius: 5px;}"
         "#NoteEdit QLabel {color: #DDD; font-size: 13px;}"
@@ -34,15 +35,16 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
     title->setTextFormat(Qt::PlainText); // the item's name comes from the course document
     title->setObjectName(QStringLiteral("heading"));
     top->addWidget(title, 1);
-    auto *close = new BButton(QStringLiteral("close"), tr("Cancel"), 16, 24);
+    auto *close = new BButton(QStringLiteral("close"), QString(), 16, 24);
     top->addWidget(close);
     box->addLayout(top);
 
     edit = new QPlainTextEdit;
     edit->setTabChangesFocus(true);
-    // Persian is typed right to left; a Latin paragraph still lays itself out by its letters.
+    // Typed in the interface's direction; a paragraph in the other script still lays itself out
+    // by its letters.
     QTextOption option = edit->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
+    option.setTextDirection(Language::Direction());
     edit->document()->setDefaultTextOption(option);
     edit->setPlainText(Notes::Fit(text));
     edit->moveCursor(QTextCursor::End);
@@ -51,7 +53,12 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
-    auto *hint = new QLabel(tr("Enter saves, Escape cancels."));
+    auto *hint = new QLabel;
+    Language::Texts(this, [this, close, hint] {
+        close->setToolTip(tr("Cancel"));
+        hint->setText(tr("Enter saves, Escape cancels."));
+        Changed();
+    });
     bottom->addWidget(hint, 1);
     count = new QLabel;
     count->setTextFormat(Qt::PlainText);
@@ -80,8 +87,8 @@ void WNoteEdit::Changed()
         cut.removeSelectedText();
         text = edit->toPlainText();
     }
-    // A number first: the right-to-left mark keeps it on the right side.
-    count->setText(QStringLiteral("\u200F%1/%2").arg(text.size()).arg(Notes::MaxText));
+    // A number first: the direction mark keeps it on the interface's side.
+    count->setText(DirMarked(QStringLiteral("%1/%2").arg(text.size()).arg(Notes::MaxText)));
 }
 
 void WNoteEdit::Save()

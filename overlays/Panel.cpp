@@ -1,4 +1,5 @@
 #include "overlays/Panel.h"
+#include "ui/Language.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -7,7 +8,7 @@
 QVBoxLayout *CentredPanel(QWidget *overlay)
 {
     overlay->hide();
-    overlay->setLayoutDirection(Qt::RightToLeft);
+    Language::Follow(overlay);
 
     auto *outer = new QHBoxLayout(overlay);
     outer->setContentsMargins(0, 0, 0, 0);
