@@ -41,11 +41,6 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
 
     edit = new QPlainTextEdit;
     edit->setTabChangesFocus(true);
-    // Typed in the interface's direction; a paragraph in the other script still lays itself out
-    // by its letters.
-    QTextOption option = edit->document()->defaultTextOption();
-    option.setTextDirection(Language::Direction());
-    edit->document()->setDefaultTextOption(option);
     edit->setPlainText(Notes::Fit(text));
     edit->moveCursor(QTextCursor::End);
     edit->installEventFilter(this);
@@ -54,16 +49,21 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     auto *hint = new QLabel;
-    Language::Texts(this, [this, close, hint] {
-        close->setToolTip(tr("Cancel"));
-        hint->setText(tr("Enter saves, Escape cancels."));
-        Changed();
-    });
     bottom->addWidget(hint, 1);
     count = new QLabel;
     count->setTextFormat(Qt::PlainText);
     bottom->addWidget(count);
     box->addLayout(bottom);
+    Language::Texts(this, [this, close, hint] {
+        // Typed in the interface's direction; a paragraph in the other script still lays
+        // itself out by its letters.
+        QTextOption option = edit->document()->defaultTextOption();
+        option.setTextDirection(Language::Direction());
+        edit->document()->setDefaultTextOption(option);
+        close->setToolTip(tr("Cancel"));
+        hint->setText(tr("Enter saves, Escape cancels."));
+        Changed();
+    });
 
     connect(edit, &QPlainTextEdit::textChanged, this, &WNoteEdit::Changed);
     connect(close, &QPushButton::clicked, this, &WNoteEdit::Cancel);
