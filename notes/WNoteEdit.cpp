@@ -31,7 +31,7 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(heading);
+    title = new QLabel(heading);
     title->setTextFormat(Qt::PlainText); // the item's name comes from the course document
     title->setObjectName(QStringLiteral("heading"));
     top->addWidget(title, 1);
@@ -74,6 +74,11 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
     show();
     raise();
     edit->setFocus();
+}
+
+void WNoteEdit::Heading(const QString &heading)
+{
+    title->setText(heading);
 }
 
 void WNoteEdit::Changed()

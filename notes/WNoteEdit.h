@@ -20,6 +20,7 @@ public:
     void Store(const std::function<bool(const QString &)> &keep) { store = keep; }
     QPlainTextEdit *Edit() const { return edit; }
     QLabel *Count() const { return count; }
+    void Heading(const QString &heading);
     void Save();
     void Cancel();
 
@@ -38,6 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *title;
     void Changed();
     void Place();
 

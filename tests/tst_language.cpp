@@ -13,6 +13,7 @@
 #include "exam/BLoad.h"
 #include "exam/MExam.h"
 #include "notes/Notes.h"
+#include "notes/WNoteEdit.h"
 #include "notes/WNotes.h"
 #include "overlays/MError.h"
 #include "overlays/MLoad.h"
@@ -94,6 +95,8 @@ class TstLanguage : public QObject
                                      win->Main()->exam, win->Main()->error,    win->Main()->load};
         for (QWidget *part : parts)
             QVERIFY2(part->layoutDirection() == direction, part->metaObject()->className());
+        if (WNoteEdit *editor = win->NoteEditor())
+            QCOMPARE(editor->layoutDirection(), direction);
         QTRY_VERIFY2(lang == Language::English ? side->geometry().right() < win->Main()->geometry().left()
                                                : side->geometry().left() > win->Main()->geometry().right(),
                      "the side bar is on the wrong side");
@@ -189,8 +192,8 @@ private slots:
     void screens_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *screen : {"courses", "settings", "downloads", "contents", "notes", "transcript", "exam",
-                                   "exam result", "error", "text"})
+        for (const char *screen : {"courses", "settings", "downloads", "contents", "notes", "note editor",
+                                   "transcript", "exam", "exam result", "error", "text"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
 
@@ -216,6 +219,12 @@ private slots:
                 course.insert(QStringLiteral("یادداشت"));
                 side->Notes();
                 QTRY_COMPARE(side->NotesPane()->Rows().size(), 2);
+            } else if (screen == QLatin1String("note editor")) {
+                Test::Heard started(win->Engine(), &Decoder::Started);
+                win->Start(Item(0));
+                QVERIFY(started.wait(15000));
+                win->AddNote();
+                QVERIFY(win->NoteEditor() && win->NoteEditor()->isVisible());
             } else if (screen == QLatin1String("transcript")) {
                 Test::Heard started(win->Engine(), &Decoder::Started);
                 win->Start(Item(0));
