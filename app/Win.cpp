@@ -1,9 +1,9 @@
 #include "app/Win.h"
 
 #include "app/WSide.h"
+#include "captions/CaptionSession.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
-#include "captions/CaptionSession.h"
 #include "library/CoursePackage.h"
 #include "overlays/MError.h"
 #include "platform/PreventSleep.h"

@@ -11,11 +11,11 @@
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
 #include "store/Configs.h"
+#include "ui/Language.h"
 #include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
-#include "ui/Language.h"
 
 #include <QFileDialog>
 #include <QRegularExpression>

@@ -8,10 +8,10 @@
 #include "ui/BButton.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 #include "ui/WAction.h"
 #include "ui/WDialog.h"
-#include "ui/Language.h"
 
 #include <BuildConfig.h>
 #include <QApplication>

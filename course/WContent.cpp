@@ -9,8 +9,8 @@
 #include "ui/Icon.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
-#include "ui/Style.h"
 #include "ui/Language.h"
+#include "ui/Style.h"
 
 #include <algorithm>
 #include <climits>

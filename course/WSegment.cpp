@@ -5,8 +5,8 @@
 #include "ui/Icon.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
-#include "ui/Style.h"
 #include "ui/Language.h"
+#include "ui/Style.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

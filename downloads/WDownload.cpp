@@ -4,8 +4,8 @@
 #include "player/ErrorCodes.h"
 #include "ui/BButton.h"
 #include "ui/LElide.h"
-#include "ui/WLoad.h"
 #include "ui/Language.h"
+#include "ui/WLoad.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

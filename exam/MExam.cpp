@@ -6,8 +6,8 @@
 #include "exam/WQuestion.h"
 #include "server/CourseServer.h"
 #include "store/Metas.h"
-#include "ui/Style.h"
 #include "ui/Language.h"
+#include "ui/Style.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "library/WUnpack.h"
 
+#include "ui/Language.h"
 #include "ui/Style.h"
 #include "ui/WLoad.h"
-#include "ui/Language.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "notes/WNotes.h"
 
 #include "ui/BButton.h"
-#include "ui/WDialog.h"
 #include "ui/Language.h"
+#include "ui/WDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

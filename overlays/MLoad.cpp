@@ -1,8 +1,8 @@
 #include "overlays/MLoad.h"
 
 #include "overlays/Panel.h"
-#include "ui/WLoad.h"
 #include "ui/Language.h"
+#include "ui/WLoad.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>

@@ -1,4 +1,5 @@
 #include "overlays/Panel.h"
+
 #include "ui/Language.h"
 
 #include <QHBoxLayout>

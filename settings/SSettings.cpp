@@ -4,8 +4,8 @@
 #include "player/SoundOutput.h"
 #include "store/Configs.h"
 #include "ui/BButton.h"
-#include "ui/Language.h"
 #include "ui/LElide.h"
+#include "ui/Language.h"
 #include "ui/WDialog.h"
 #include "view/WSlider.h"
 

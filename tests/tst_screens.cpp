@@ -1,6 +1,8 @@
 // The main screens of the player as a learner sees them, on the sample course served by the
 // local course server: each is saved as a picture (for the README and for review) and checked
-// for Persian text drawn with real glyphs in the embedded font.
+// for Persian text drawn with real glyphs in the embedded font, for nothing of the other
+// interface language, and for a name on every control a screen reader meets. All of it twice:
+// in Persian, then in English (the pictures named "<screen>-en").
 #include "app/Main.h"
 #include "app/WSide.h"
 #include "app/Win.h"
@@ -25,6 +27,7 @@
 #include "player/Decoder.h"
 #include "server/CourseServer.h"
 #include "store/Configs.h"
+#include "tests/support/Interface.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 #include "ui/BButton.h"
@@ -131,6 +134,12 @@ int Colours(const QImage &image)
 class TstScreens : public QObject
 {
     Q_OBJECT
+public:
+    explicit TstScreens(Language::Lang language) : lang(language) {}
+
+private:
+    const Language::Lang lang;
+    QSet<QString> course; // the sample course's own texts, in its own language
 
     QTemporaryDir made; // the sample package, written once
     QDir shots{QStringLiteral(OSMIRA_SCREENS_DIR)};
@@ -153,7 +162,7 @@ class TstScreens : public QObject
         QVERIFY2(foot->isVisible(), qPrintable(name + ": the control bar is hidden"));
         const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
         const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
-        QVERIFY(image.save(shots.filePath(name + ".png")));
+        QVERIFY(image.save(shots.filePath(Named(name) + ".png")));
         QVERIFY2(Colours(image) > 5, qPrintable(name + ": a blank picture"));
     }
 
@@ -209,17 +218,31 @@ class TstScreens : public QObject
         }();
     }
 
+    QString Named(const QString &name) const
+    {
+        return lang == Language::English ? name + QStringLiteral("-en") : name;
+    }
+
+    // `atLeast`: the Persian texts expected on the screen in Persian; in English only the
+    // course's own texts are Persian.
     void Shoot(const QString &name, int atLeast)
     {
         QTest::qWait(400); // let the last changes paint
         const QImage image = win->screen()->grabWindow(win->winId()).toImage();
         QVERIFY(!image.isNull());
-        QVERIFY2(image.save(shots.filePath(name + ".png")), qPrintable(shots.filePath(name + ".png")));
+        const QString file = shots.filePath(Named(name) + ".png");
+        QVERIFY2(image.save(file), qPrintable(file));
         QVERIFY2(Colours(image) > 20, qPrintable(name + ": a blank picture"));
+        const QStringList other = Test::OtherLanguage(win, lang, course);
+        QVERIFY2(other.isEmpty(), qPrintable(name + ": in the other language: " + other.join(QStringLiteral("; "))));
         const Glyphs glyphs = Check(win);
-        QVERIFY2(glyphs.texts >= atLeast, qPrintable(QStringLiteral("%1: %2 Persian texts").arg(name).arg(glyphs.texts)));
+        if (lang == Language::Persian)
+            QVERIFY2(glyphs.texts >= atLeast,
+                     qPrintable(QStringLiteral("%1: %2 Persian texts").arg(name).arg(glyphs.texts)));
         QVERIFY2(glyphs.missing.isEmpty(), qPrintable(name + ": " + glyphs.missing.join(QStringLiteral("; "))));
-        QVERIFY2(glyphs.families == QSet<QString>{QStringLiteral("dvfont")},
+        // In English a screen may have no Persian text at all.
+        QVERIFY2(glyphs.families == QSet<QString>{QStringLiteral("dvfont")} ||
+                     (lang == Language::English && glyphs.families.isEmpty()),
                  qPrintable(name + ": " + QStringList(glyphs.families.values()).join(QStringLiteral(", "))));
         Hear(name);
     }
@@ -258,6 +281,10 @@ private slots:
         lid = QByteArray::fromHex(document.value(QStringLiteral("lid")).toString().toLatin1());
         cid = QByteArray::fromHex(document.value(QStringLiteral("cid")).toString().toLatin1());
         QVERIFY(!lid.isEmpty() && !cid.isEmpty());
+        course = Test::CourseTexts(made.path());
+        // The notes the screens add are the learner's own texts.
+        course += {QStringLiteral("تعریف اصلی درس؛ برای آزمون مهم است"), QStringLiteral("مثال دوم: فرمول E = mc² را دوباره ببینم"),
+                   QStringLiteral("پرسش برای جلسه بعد"), QStringLiteral("نکته")};
     }
 
     void init()
@@ -280,6 +307,10 @@ private slots:
         win->move(0, 0);
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win));
+        // Chosen as a learner does; the library is new, so it starts in Persian.
+        if (lang != Language::Persian)
+            Test::ChooseLanguage(win, lang);
+        QCOMPARE(Language::Current(), lang);
         QVERIFY(win->AddCourse(library->path()));
     }
 
@@ -290,6 +321,7 @@ private slots:
         delete win;
         win = nullptr;
         Test::EndProgram();
+        Language::Set(Language::Persian);
         server.reset();
         library.reset();
         box.reset();
@@ -391,6 +423,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(contents->Hits().size(), 2, 5000);
         QCOMPARE(contents->Hits()[0]->media.data(), qobject_cast<WMedia *>(Item(0)));
         QCOMPARE(contents->Hits()[1]->media.data(), qobject_cast<WMedia *>(Item(1)));
+        // The audio lesson's captions come from inside its media file.
+        for (const WCaptionHit *hit : contents->Hits())
+            course.insert(hit->hit.text);
         Shoot(QStringLiteral("search"), 5);
         for (WCaptionHit *hit : contents->Hits()) {
             bool said = false;
@@ -653,5 +688,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstScreens)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    int failed = 0;
+    for (const Language::Lang lang : {Language::Persian, Language::English}) {
+        TstScreens screens(lang);
+        failed += QTest::qExec(&screens, argc, argv);
+    }
+    return failed;
+}
 #include "tst_screens.moc"

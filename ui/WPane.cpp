@@ -2,8 +2,8 @@
 
 #include "ui/BButton.h"
 #include "ui/LElide.h"
-#include "ui/WLoad.h"
 #include "ui/Language.h"
+#include "ui/WLoad.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

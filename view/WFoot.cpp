@@ -3,9 +3,9 @@
 #include "course/ISection.h"
 #include "course/WMedia.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 #include "view/LTime.h"
 #include "view/WSlider.h"
-#include "ui/Language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

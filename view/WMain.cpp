@@ -10,12 +10,12 @@
 #include "player/ErrorCodes.h"
 #include "store/Configs.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 #include "view/MVideoC.h"
 #include "view/MVideoG.h"
 #include "view/WFoot.h"
 #include "view/WHead.h"
 #include "view/WLogo.h"
-#include "ui/Language.h"
 
 #include <QDir>
 #include <QLabel>

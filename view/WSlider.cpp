@@ -3,8 +3,8 @@
 #include "course/ISection.h"
 #include "course/Progress.h"
 #include "ui/BButton.h"
-#include "view/SVGIconEngine.h"
 #include "ui/Language.h"
+#include "view/SVGIconEngine.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
