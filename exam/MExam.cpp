@@ -36,6 +36,7 @@ const QString PageStyle = QStringLiteral(
     "QLabel {color: #333; font-size: 15px;}QRadioButton {color: #555; font-size: 13px;}"
     "QRadioButton::indicator::unchecked {border: 2px solid #AAA}QRadioButton::indicator::checked {border: 2px solid #AAA}"
     "QGroupBox {border: 0}BLoad {background: #409; border-radius: 5px}BLoad QLabel {color: #FFF; font-weight: bold}"
+    "BLoad:focus {border: 2px solid #73ccd1}"
     "#question {border-top: 1px dotted #666}#image {border: 1px solid #999}"
     "#feature {color: #555; font-weight: bold; padding-top: 10px; font-size: 14px;}"
     "#result {font-size: 14px; font-weight: bold}#error {color: #B05; font-size: 14px; font-weight: bold}"
@@ -255,7 +256,9 @@ void MExam::Texts(Page *p)
             DirMarked(conditions.join(QStringLiteral("     "))) + QStringLiteral("</div>"));
     }
     p->end->Label()->setText(tr("End Exam"));
+    p->end->setAccessibleName(tr("End Exam"));
     p->start->Label()->setText(tr("Start Exam"));
+    p->start->setAccessibleName(tr("Start Exam"));
     p->failure->setText(Lead + tr("Server Unreachable."));
     p->over->setText(Lead + tr("Exam Time Over."));
     if (exam && p->correct >= 0)

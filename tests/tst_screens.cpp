@@ -20,7 +20,9 @@
 #include "downloads/SDownloads.h"
 #include "exam/BLoad.h"
 #include "exam/MExam.h"
+#include "exam/WQuestion.h"
 #include "notes/Notes.h"
+#include "notes/WNoteEdit.h"
 #include "notes/WNotes.h"
 #include "overlays/MError.h"
 #include "overlays/MText.h"
@@ -31,6 +33,7 @@
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 #include "ui/BButton.h"
+#include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
@@ -44,6 +47,8 @@
 #include <QLineEdit>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
@@ -152,6 +157,50 @@ private:
     QList<QJsonObject> heard; // what the screen reader found on the last screen
 
     WContent *Item(int index) const { return win->Side()->Contents()->Contents().value(index); }
+
+    // Presses Tab until `reached` holds for the focused widget (closed segments are opened
+    // with Enter on their headers on the way); the widget, or null.
+    QWidget *TabTo(const std::function<bool(QWidget *)> &reached)
+    {
+        for (int i = 0; i < 300; ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && reached(focused))
+                return focused;
+            if (auto *head = qobject_cast<WSHead *>(focused))
+                if (!head->segment->expanded)
+                    QTest::keyClick(head, Qt::Key_Return);
+            QTest::keyClick(focused ? focused : win, Qt::Key_Tab);
+        }
+        return nullptr;
+    }
+
+    // A key to whatever has the focus, as the keyboard sends it.
+    void Key(int key, const QString &text = QString())
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::sendKeyEvent(QTest::Click, focused ? focused : win, Qt::Key(key), text, Qt::NoModifier);
+    }
+
+    // The dialog a key opened is answered with its one button, from the keyboard.
+    void Answer()
+    {
+        WDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<WDialog *>(top); d && d->isVisible())
+                    return d;
+            return static_cast<WDialog *>(nullptr);
+        }()));
+        const QStringList other = Test::OtherLanguage(dialog, lang, course);
+        QVERIFY2(other.isEmpty(), qPrintable(other.join(QStringLiteral("; "))));
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QWidget *button = nullptr;
+        for (int i = 0; i < 10 && !qobject_cast<QPushButton *>(button = QApplication::focusWidget()); ++i)
+            QTest::keyClick(button ? button : dialog, Qt::Key_Tab);
+        QVERIFY(qobject_cast<QPushButton *>(button));
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
 
     // Saves what the X server shows of the window, the video surface included, and checks its
     // Persian texts.
@@ -562,6 +611,85 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Item(2));
         QTest::keyClick(Item(2), Qt::Key_Return);
         QTRY_VERIFY(win->Main()->text->isVisible());
+    }
+
+    // Without a mouse, from opening a course to closing it: a lesson opened, paused and
+    // played, sought, sped up, a note added, the exam taken and handed in.
+    void keyboardOnly()
+    {
+        win->Side()->Home();
+        win->activateWindow();
+        win->setFocus();
+        QTRY_VERIFY(win->hasFocus() || win->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(win->Side()->findChild<WCourse *>());
+        QWidget *row = TabTo([](QWidget *w) { return qobject_cast<WCourse *>(w) != nullptr; });
+        QVERIFY2(row, "Tab never reached the course");
+        QTest::keyClick(row, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 5, 10000);
+
+        auto *lesson = qobject_cast<WMedia *>(Item(0));
+        QVERIFY(lesson);
+        QVERIFY2(TabTo([&](QWidget *w) { return w == lesson; }), "Tab never reached the lesson");
+        Decoder *engine = win->Engine();
+        Test::Heard started(engine, &Decoder::Started);
+        QTest::keyClick(lesson, Qt::Key_Return);
+        QVERIFY(started.wait(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= 1, 15000);
+
+        // From the lesson's row to the player: Escape, then the player's keys.
+        QTest::keyClick(lesson, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win));
+        BButton *play = win->Main()->foot->play;
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QCOMPARE(play->accessibleName(), QCoreApplication::translate("WFoot", "Play"));
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QCOMPARE(play->accessibleName(), QCoreApplication::translate("WFoot", "Pause"));
+        const double before = engine->Clock();
+        Key(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= before + 9, 15000);
+        Key(Qt::Key_BracketRight, QStringLiteral("]"));
+        QCOMPARE(win->Main()->foot->rate->slider->value(), 6);
+        Answer(); // the word on the load of a faster rate
+        QVERIFY(CONFS->ratea);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win));
+
+        Key(Qt::Key_N, QStringLiteral("n"));
+        QTRY_VERIFY(win->NoteEditor() && win->NoteEditor()->Edit()->hasFocus());
+        QTest::keyClicks(win->NoteEditor()->Edit(), QStringLiteral("keyboard"));
+        QTest::keyClick(win->NoteEditor()->Edit(), Qt::Key_Return);
+        QTRY_VERIFY(!win->NoteEditor());
+        QCOMPARE(Notes::Item(lid, cid, lesson->id).size(), 1);
+
+        auto *quiz = qobject_cast<WExam *>(Item(3));
+        QVERIFY(quiz);
+        QVERIFY2(TabTo([&](QWidget *w) { return w == quiz; }), "Tab never reached the exam");
+        QTest::keyClick(quiz, Qt::Key_Return);
+        MExam::Page *page = win->Main()->exam->Current();
+        QVERIFY(page && page->exam == quiz);
+        QTRY_VERIFY(page->start->isVisible());
+        QVERIFY2(TabTo([&](QWidget *w) { return w == page->start; }), "Tab never reached the start button");
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000);
+        // The first choice of every question, with Tab and Space.
+        for (WQuestion *question : page->list) {
+            auto *first = question->findChildren<QRadioButton *>().value(0);
+            QVERIFY(first);
+            QVERIFY2(TabTo([&](QWidget *w) { return w == first; }), "Tab never reached a choice");
+            Key(Qt::Key_Space, QStringLiteral(" "));
+            QVERIFY(first->isChecked());
+        }
+        QVERIFY2(TabTo([&](QWidget *w) { return w == page->end; }), "Tab never reached the end button");
+        Key(Qt::Key_Return);
+        QVERIFY(!quiz->running);
+        QTRY_VERIFY(page->result->isVisible());
+        const QStringList other = Test::OtherLanguage(win, lang, course);
+        QVERIFY2(other.isEmpty(), qPrintable(other.join(QStringLiteral("; "))));
+
+        BButton *back = win->Side()->Contents()->back;
+        QVERIFY2(TabTo([&](QWidget *w) { return w == back; }), "Tab never reached the way back");
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QTRY_VERIFY(win->Side()->Courses()->isVisible());
+        QVERIFY(!win->Side()->Contents()->isVisible());
     }
 
     void textPage()
