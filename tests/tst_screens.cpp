@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -651,7 +652,9 @@ private slots:
         QCOMPARE(win->Main()->foot->rate->slider->value(), 6);
         Answer(); // the word on the load of a faster rate
         QVERIFY(CONFS->ratea);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win));
+        // Xvfb has no window manager to give the window back its activation.
+        win->activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win));
 
         Key(Qt::Key_N, QStringLiteral("n"));
         QTRY_VERIFY(win->NoteEditor() && win->NoteEditor()->Edit()->hasFocus());
