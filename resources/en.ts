@@ -628,11 +628,11 @@
     </message>
     <message>
         <source>Sample Rate</source>
-        <translation>Sample Rate</translation>
+        <translation>Rate (Hz)</translation>
     </message>
     <message>
         <source>Sample Type</source>
-        <translation>Sample Type</translation>
+        <translation>Format</translation>
     </message>
     <message>
         <source>Settings</source>
@@ -652,7 +652,7 @@
     </message>
     <message>
         <source>Interface Language</source>
-        <translation>Interface Language</translation>
+        <translation>Language</translation>
     </message>
 </context>
 <context>

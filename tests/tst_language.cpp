@@ -24,6 +24,7 @@
 #include "tests/support/Interface.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
+#include "ui/WPane.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,6 +99,15 @@ class TstLanguage : public QObject
             QVERIFY2(part->layoutDirection() == direction, part->metaObject()->className());
         if (WNoteEdit *editor = win->NoteEditor())
             QCOMPARE(editor->layoutDirection(), direction);
+        // A pane's lines fit its width: nothing is cut at its far side.
+        for (const WPane *pane : side->findChildren<WPane *>())
+            if (pane->isVisible())
+                QVERIFY2(pane->content->minimumSizeHint().width() <= pane->scroll->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 is %2 pixels wide in %3 (%4)")
+                                        .arg(QLatin1String(pane->metaObject()->className()))
+                                        .arg(pane->content->minimumSizeHint().width())
+                                        .arg(pane->scroll->viewport()->width())
+                                        .arg(lang == Language::English ? "English" : "Persian")));
         QTRY_VERIFY2(lang == Language::English ? side->geometry().right() < win->Main()->geometry().left()
                                                : side->geometry().left() > win->Main()->geometry().right(),
                      "the side bar is on the wrong side");
@@ -294,7 +305,7 @@ private slots:
         const QString persianName = control->accessibleName();
         QTest::keyClick(control, Qt::Key_Down);
         QCOMPARE(Language::Current(), Language::English);
-        QCOMPARE(control->accessibleName(), QStringLiteral("Interface Language"));
+        QCOMPARE(control->accessibleName(), QStringLiteral("Language"));
         QCOMPARE(QApplication::focusWidget(), control); // the switch leaves the focus where it was
         QTest::keyClick(control, Qt::Key_Up);
         QCOMPARE(Language::Current(), Language::Persian);
