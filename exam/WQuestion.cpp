@@ -1,6 +1,7 @@
 #include "exam/WQuestion.h"
 
 #include "exam/LImage.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 
 #include <QAbstractButton>
@@ -77,6 +78,17 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
         grid->addWidget(cell, cells.at(i) / 2, cells.at(i) % 2);
     }
     box->addWidget(answers);
+
+    // Course content: in Persian laid out as the page around it, as always; in English in the
+    // direction of its own text, so that a Persian question keeps its choices beside their
+    // buttons on the right.
+    const bool rightToLeft = QTextDocumentFragment::fromHtml(question.value(QLatin1String("desc")).toString())
+                                 .toPlainText()
+                                 .isRightToLeft();
+    Language::Texts(this, [this, rightToLeft] {
+        setLayoutDirection(Language::Current() == Language::Persian || rightToLeft ? Qt::RightToLeft
+                                                                                   : Qt::LeftToRight);
+    });
 }
 
 QList<int> WQuestion::Arrangement(int choices)

@@ -12,6 +12,7 @@
 #include "downloads/SDownloads.h"
 #include "exam/BLoad.h"
 #include "exam/MExam.h"
+#include "exam/WQuestion.h"
 #include "notes/Notes.h"
 #include "notes/WNoteEdit.h"
 #include "notes/WNotes.h"
@@ -34,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,6 +86,23 @@ class TstLanguage : public QObject
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 (%2): ").arg(QLatin1String(when))
                                                  .arg(lang == Language::English ? "English" : "Persian") +
                                              wrong.join(QStringLiteral("\n  "))));
+    }
+
+    // A question is the course's: in either language a Persian one has its choices on the
+    // right of their buttons, as it reads.
+    void Choices()
+    {
+        MExam::Page *page = win->Main()->exam->Current();
+        if (!win->Main()->exam->isVisible() || !page || !page->questions->isVisible())
+            return;
+        QVERIFY(!page->list.isEmpty());
+        for (WQuestion *question : page->list) {
+            const QRadioButton *button = question->findChildren<QRadioButton *>().value(0);
+            const QLabel *label = question->findChild<QLabel *>(QStringLiteral("answer"));
+            QVERIFY(button && label);
+            QTRY_VERIFY2(button->mapTo(question, QPoint()).x() > label->mapTo(question, QPoint()).x(),
+                         "a choice stands apart from its button");
+        }
     }
 
     // The side bar stands where the language's lines begin, and its panes and the overlays
@@ -204,7 +223,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *screen : {"courses", "settings", "downloads", "contents", "notes", "note editor",
-                                   "transcript", "exam", "exam result", "error", "text"})
+                                   "transcript", "exam", "exam running", "exam result", "error", "text"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
 
@@ -248,6 +267,10 @@ private slots:
                 win->Start(quiz);
                 MExam::Page *page = win->Main()->exam->Current();
                 QTRY_VERIFY(page->start->isVisible());
+                if (screen == QLatin1String("exam running")) {
+                    QTest::mouseClick(page->start, Qt::LeftButton, {}, page->start->rect().center());
+                    QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000);
+                }
                 if (screen == QLatin1String("exam result")) {
                     QTest::mouseClick(page->start, Qt::LeftButton, {}, page->start->rect().center());
                     QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000);
@@ -266,9 +289,11 @@ private slots:
         Test::ChooseLanguage(win, Language::English);
         Clean(Language::English, "switched");
         Directions(Language::English);
+        Choices();
         Test::ChooseLanguage(win, Language::Persian);
         Clean(Language::Persian, "back");
         Directions(Language::Persian);
+        Choices();
         win->Stop(false);
     }
 
