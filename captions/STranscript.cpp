@@ -30,7 +30,7 @@ WCueRow::WCueRow(int number, const Cue &cue, const QStringList &notes) : index(n
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(15, 5, 10, 5);
     box->setSpacing(8);
-    // Starts with a number: the right-to-left mark keeps it at the row's start.
+    // Starts with a number: the direction mark keeps it at the row's start.
     time = new QLabel(DirMarked(Clock(cue.start)));
     time->setObjectName(QStringLiteral("time"));
     time->setTextFormat(Qt::PlainText);

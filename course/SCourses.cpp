@@ -233,7 +233,7 @@ void WCourse::keyPressEvent(QKeyEvent *event)
 void WCourse::Done(int percent)
 {
     done->setVisible(percent >= 0);
-    // The mark keeps the number first in right-to-left text.
+    // The direction mark keeps the number first.
     done->setText(percent < 0 ? QString() : DirMarked(tr("%1% done").arg(percent)));
     setAccessibleName(percent < 0 ? title : title + tr(", ") + tr("%1% done").arg(percent));
 }

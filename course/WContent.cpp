@@ -177,7 +177,7 @@ void WContent::Build()
     row->setSpacing(0);
     box->addWidget(rowWidget);
 
-    // The mark keeps the number at the start of a right-to-left line.
+    // The direction mark keeps the number at the start of the line.
     auto *label = new LElide(210, DirMarked(QString()));
     label->setObjectName(QStringLiteral("name"));
     label->SetText(QString::number(number) + QStringLiteral(". ") + title);

@@ -55,7 +55,7 @@ void WSegment::Progressed()
     int done = 0;
     for (const WContent *row : std::as_const(rows))
         done += row->Finished() ? 1 : 0;
-    // The mark keeps "3/5" in reading order inside right-to-left text.
+    // The direction mark keeps "3/5" in reading order.
     head->share->setText(rows.isEmpty() ? QString()
                                         : DirMarked(QString::number(done) + QLatin1Char('/') +
                                                         QString::number(rows.size())));

@@ -64,7 +64,7 @@ WUnpack::WUnpack(QWidget *parent) : QDialog(parent)
 QString WUnpack::Text(qint64 done, qint64 total)
 {
     const auto mb = [](qint64 bytes) { return QString::number(bytes >> 20); };
-    // Numbers first: the right-to-left mark keeps the line's direction.
+    // Numbers first: the direction mark keeps the line's direction.
     return DirMarked(tr("%1 MB of %2 MB").arg(mb(done), mb(total)));
 }
 

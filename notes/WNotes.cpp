@@ -16,7 +16,7 @@ WNoteRow::WNoteRow(const Note &value, bool removed) : note(value)
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(15, 6, 10, 6);
     box->setSpacing(8);
-    // Starts with a number: the right-to-left mark keeps it at the row's start.
+    // Starts with a number: the direction mark keeps it at the row's start.
     time = new QLabel(DirMarked(Notes::Clock(note.at)));
     time->setObjectName(QStringLiteral("time"));
     time->setTextFormat(Qt::PlainText);
