@@ -4,9 +4,11 @@
 #include "app/Main.h"
 #include "app/WSide.h"
 #include "app/Win.h"
+#include "captions/CaptionIndex.h"
 #include "captions/STranscript.h"
 #include "course/SCourse.h"
 #include "course/SCourses.h"
+#include "course/WCaptionHit.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
 #include "downloads/SDownloads.h"
@@ -25,6 +27,7 @@
 #include "tests/support/Interface.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
+#include "ui/BButton.h"
 #include "ui/WPane.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
@@ -33,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRadioButton>
@@ -222,7 +226,7 @@ private slots:
     void screens_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *screen : {"courses", "settings", "downloads", "contents", "notes", "note editor",
+        for (const char *screen : {"courses", "settings", "downloads", "contents", "search", "notes", "note editor",
                                    "transcript", "exam", "exam running", "exam result", "error", "text"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
@@ -242,7 +246,18 @@ private slots:
             side->Download();
         } else {
             OpenSample();
-            if (screen == QLatin1String("notes")) {
+            if (screen == QLatin1String("search")) {
+                QTRY_VERIFY_WITH_TIMEOUT(win->CaptionText()->Ready(), 15000);
+                SCourse *contents = side->Contents();
+                QTest::mouseClick(contents->searchButton, Qt::LeftButton);
+                for (const QChar c : QStringLiteral("فرمول"))
+                    QTest::sendKeyEvent(QTest::Click, contents->edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTRY_COMPARE_WITH_TIMEOUT(contents->Hits().size(), 2, 5000);
+                // What the learner typed, and the lines inside the audio lesson's file.
+                course.insert(QStringLiteral("فرمول"));
+                for (const WCaptionHit *hit : contents->Hits())
+                    course.insert(hit->hit.text);
+            } else if (screen == QLatin1String("notes")) {
                 auto *lesson = qobject_cast<WMedia *>(Item(0));
                 Notes::Add(lid, cid, lesson->id, 12, QString(), lesson->title);
                 Notes::Add(lid, cid, lesson->id, 30, QStringLiteral("یادداشت"), lesson->title);
