@@ -4,6 +4,7 @@
 #include "app/Termination.h"
 #include "app/Win.h"
 #include "platform/Memory.h"
+#include "ui/Language.h"
 #include "ui/WDialog.h"
 
 #include <BuildConfig.h>
@@ -22,12 +23,9 @@ QTranslator *Prepare()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon")));
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fn.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/font/fb.ttf"));
-    // Owned by the application, so a caller that keeps no pointer (the tests) leaks nothing.
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    // Compiled in: it is always there.
-    static_cast<void>(translator->load(QStringLiteral(":/qm/fa.qm")));
-    QCoreApplication::installTranslator(translator);
-    return translator;
+    // Persian until the window has read the learner's choice. The translator is owned by the
+    // application, so a caller that keeps no pointer (the tests) leaks nothing.
+    return Language::Set(Language::Persian);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "player/ErrorCodes.h"
 #include "settings/SSettings.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 
 #include <QVBoxLayout>
 
@@ -47,7 +48,7 @@ void WSide::Init()
 
     notes = new WNotes;
     box->addWidget(notes);
-    notesButton = new BButton(QStringLiteral("notes"), tr("Notes"), 18, 30);
+    notesButton = new BButton(QStringLiteral("notes"), QString(), 18, 30);
     contents->titleRow->addWidget(notesButton);
     connect(notesButton, &QPushButton::clicked, this, &WSide::Notes);
     connect(notes->back, &QPushButton::clicked, this, [this] {
@@ -58,7 +59,11 @@ void WSide::Init()
 
     transcript = new STranscript;
     box->addWidget(transcript);
-    transcriptButton = new BButton(QStringLiteral("transcript"), tr("Transcript"), 18, 30);
+    transcriptButton = new BButton(QStringLiteral("transcript"), QString(), 18, 30);
+    Language::Texts(this, [this] {
+        notesButton->setToolTip(tr("Notes"));
+        transcriptButton->setToolTip(tr("Transcript"));
+    });
     contents->titleRow->addWidget(transcriptButton);
     connect(transcriptButton, &QPushButton::clicked, this, &WSide::Transcript);
     connect(transcript->back, &QPushButton::clicked, this, [this] {
@@ -66,6 +71,11 @@ void WSide::Init()
         contents->show();
     });
     win->TranscriptWire(transcript);
+    // The transcript on screen is built again in the new language.
+    Language::Switched(transcript, [this] {
+        if (transcript->isVisible())
+            win->TranscriptChanged();
+    });
 }
 
 void WSide::Transcript()

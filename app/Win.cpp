@@ -1,9 +1,9 @@
 #include "app/Win.h"
 
 #include "app/WSide.h"
+#include "captions/CaptionSession.h"
 #include "course/WExam.h"
 #include "course/WMedia.h"
-#include "captions/CaptionSession.h"
 #include "library/CoursePackage.h"
 #include "overlays/MError.h"
 #include "platform/PreventSleep.h"
@@ -11,6 +11,7 @@
 #include "store/Configs.h"
 #include "ui/BButton.h"
 #include "ui/Icon.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 #include "ui/WDialog.h"
 #include "view/WFoot.h"
@@ -63,6 +64,9 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     Icon::Init();
     side->Init();
     main->Init();
+    // The learner's interface language, from the settings the side bar has just loaded.
+    Language::Switched(this, [this] { Place(); });
+    Language::Set(Language::Lang(CONFS->lang.load()));
 
     decoder = engine ? engine : new Decoder;
     decoder->Init();
@@ -175,11 +179,22 @@ void Win::Orient()
     orientation = vertical;
     main->Vertical(vertical);
     side->setFixedWidth(vertical ? QWIDGETSIZE_MAX : 350);
+    Place();
+}
+
+void Win::Place()
+{
     grid->removeWidget(side);
-    if (vertical)
+    grid->removeWidget(main);
+    // Beside the player, the side bar stands where the interface's lines begin: on the right
+    // in Persian, on the left in English. The player view itself reads left to right in both,
+    // as the time on its seek bar runs.
+    const bool leading = orientation == 0 && Language::Direction() == Qt::LeftToRight;
+    grid->addWidget(main, 0, leading ? 1 : 0);
+    if (orientation)
         grid->addWidget(side, 1, 0);
     else
-        grid->addWidget(side, 0, 1);
+        grid->addWidget(side, 0, leading ? 0 : 1);
 }
 
 void Win::SideTog()

@@ -196,6 +196,8 @@ private:
     // Puts the spans a crashed run could not report into the outbox; only at start-up.
     void Recover();
     void Orient();
+    // Puts the player view and the side bar in their cells, by orientation and language.
+    void Place();
     void Toggle();
     void TogglePin();
     void Minimise();
@@ -215,7 +217,7 @@ private:
     // False, after telling the learner, where a note would last for this session only.
     bool NotesKept();
     // `save` keeps the text, or gives the reason it could not (the editor then stays open).
-    void OpenNoteEditor(const QString &heading, const QString &text,
+    void OpenNoteEditor(int at, const QString &name, const QString &text,
                         const std::function<bool(const QString &, QString *)> &save);
 
     bool pinned = false;

@@ -11,6 +11,7 @@
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
 #include "store/Configs.h"
+#include "ui/Language.h"
 #include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
@@ -55,7 +56,7 @@ WNoteEdit *Win::NoteEditor() const
     return noteEdit;
 }
 
-void Win::OpenNoteEditor(const QString &heading, const QString &text,
+void Win::OpenNoteEditor(int at, const QString &name, const QString &text,
                          const std::function<bool(const QString &, QString *)> &save)
 {
     // Typing a note about a moment is easier when the moment holds still.
@@ -65,7 +66,10 @@ void Win::OpenNoteEditor(const QString &heading, const QString &text,
         main->foot->Play(playing);
         PreventSleep(playing);
     }
-    noteEdit = new WNoteEdit(main, heading, text);
+    const auto heading = [at, name] { return tr("Note at %1").arg(Notes::Clock(at)) + QStringLiteral(" · ") + name; };
+    noteEdit = new WNoteEdit(main, heading(), text);
+    WNoteEdit *editor = noteEdit;
+    Language::Switched(editor, [editor, heading] { editor->Heading(heading()); });
     const auto done = [this, resume] {
         if (resume && courseOpen && current && current->type == WContent::MEDIA) {
             playing = decoder->Play(1);
@@ -111,7 +115,7 @@ void Win::AddNote()
     const QString name = media->title;
     // The note belongs to its course and item whatever the learner opens meanwhile; a failed
     // write keeps the editor open with the text, and playback goes on.
-    OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(at)) + QStringLiteral(" · ") + name, QString(),
+    OpenNoteEditor(at, name, QString(),
                    [this, l, c, mid, at, name](const QString &text, QString *reason) {
                        if (Notes::Add(l, c, mid, at, text, name, reason) < 0)
                            return false;
@@ -125,7 +129,7 @@ void Win::EditNote(qint64 id)
     Note note;
     if (!courseOpen || noteEdit || !Notes::Get(id, &note) || !NotesKept())
         return;
-    OpenNoteEditor(tr("Note at %1").arg(Notes::Clock(note.at)) + QStringLiteral(" · ") + note.name, note.text,
+    OpenNoteEditor(note.at, note.name, note.text,
                    [this, id](const QString &text, QString *reason) {
                        if (!Notes::Edit(id, text, reason))
                            return false;

@@ -1,6 +1,7 @@
 #include "captions/STranscript.h"
 
 #include "ui/BButton.h"
+#include "ui/Language.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +30,8 @@ WCueRow::WCueRow(int number, const Cue &cue, const QStringList &notes) : index(n
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(15, 5, 10, 5);
     box->setSpacing(8);
-    // Starts with a number: the right-to-left mark keeps it at the row's start.
-    time = new QLabel(QStringLiteral("\u200F") + Clock(cue.start));
+    // Starts with a number: the direction mark keeps it at the row's start.
+    time = new QLabel(DirMarked(Clock(cue.start)));
     time->setObjectName(QStringLiteral("time"));
     time->setTextFormat(Qt::PlainText);
     box->addWidget(time, 0, Qt::AlignTop);
@@ -81,8 +82,10 @@ void WCueRow::mouseReleaseEvent(QMouseEvent *event)
 
 STranscript::STranscript()
 {
-    title->SetText(tr("Transcript"));
-    back->setToolTip(tr("Back to Contents"));
+    Language::Texts(this, [this] {
+        title->SetText(tr("Transcript"));
+        back->setToolTip(tr("Back to Contents"));
+    });
     // A scroll of the learner's (bar, wheel or drag) holds the list for a while.
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!moving)

@@ -12,8 +12,10 @@
 #include "course/WText.h"
 #include "ui/LElide.h"
 #include "ui/WLoad.h"
+#include "ui/Language.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QSet>
@@ -21,6 +23,11 @@
 
 SCourse::SCourse(SDownloads *)
 {
+    // The caption lines a search found are listed again under a heading in the new language.
+    Language::Switched(this, [this] {
+        if (hits && hits->isVisible())
+            ShowHits(edit->text().toLower());
+    });
 }
 
 void SCourse::Course(const QDir &storage, const QJsonObject &document, const QJsonArray &items,

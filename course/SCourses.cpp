@@ -8,6 +8,7 @@
 #include "ui/BButton.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 #include "ui/WAction.h"
 #include "ui/WDialog.h"
@@ -37,10 +38,20 @@
 SCourses::SCourses(CourseHost *host) : host(host)
 {
     back->hide(); // the home pane has nowhere to go back to
-    title->SetText(tr("Courses List"));
-    download = new BButton(QStringLiteral("download"), tr("Scheduled Downloads"), 18, 30);
-    setting = new BButton(QStringLiteral("setting"), tr("Settings"), 18, 30);
-    add = new BButton(QStringLiteral("add"), tr("Add Course"), 18, 30);
+    download = new BButton(QStringLiteral("download"), QString(), 18, 30);
+    setting = new BButton(QStringLiteral("setting"), QString(), 18, 30);
+    add = new BButton(QStringLiteral("add"), QString(), 18, 30);
+    Language::Texts(this, [this] {
+        title->SetText(tr("Courses List"));
+        download->setToolTip(tr("Scheduled Downloads"));
+        setting->setToolTip(tr("Settings"));
+        add->setToolTip(tr("Add Course"));
+    });
+    // The list on screen is built again in the new language.
+    Language::Switched(this, [this] {
+        if (isVisible())
+            Show();
+    });
     titleRow->addWidget(add);
     titleRow->addWidget(download);
     titleRow->addWidget(setting);
@@ -222,8 +233,8 @@ void WCourse::keyPressEvent(QKeyEvent *event)
 void WCourse::Done(int percent)
 {
     done->setVisible(percent >= 0);
-    // The mark keeps the number first in right-to-left text.
-    done->setText(percent < 0 ? QString() : RtlMarked(tr("%1% done").arg(percent)));
+    // The direction mark keeps the number first.
+    done->setText(percent < 0 ? QString() : DirMarked(tr("%1% done").arg(percent)));
     setAccessibleName(percent < 0 ? title : title + tr(", ") + tr("%1% done").arg(percent));
 }
 

@@ -2,6 +2,7 @@
 
 #include "course/CourseHost.h"
 #include "course/WMedia.h"
+#include "ui/Language.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,8 +28,8 @@ WCaptionHit::WCaptionHit(const CaptionHit &found, WMedia *lesson, const QString 
     box->setContentsMargins(15, 6, 15, 6);
     box->setSpacing(2);
     const QString lessonName = lesson ? QString::number(lesson->number) + QStringLiteral(". ") + lesson->title : QString();
-    // Starts with a number: the right-to-left mark keeps it at the row's start.
-    place = new QLabel(QStringLiteral("\u200F") + lessonName + QStringLiteral(" \u00B7 \u200F") + Clock(hit.start));
+    // Starts with a number: the direction mark keeps it at the row's start.
+    place = new QLabel(DirMarked(lessonName + QStringLiteral(" \u00B7 ") + DirMarked(Clock(hit.start))));
     place->setObjectName(QStringLiteral("time"));
     place->setTextFormat(Qt::PlainText);
     place->setWordWrap(true);

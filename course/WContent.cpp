@@ -9,6 +9,7 @@
 #include "ui/Icon.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 
 #include <algorithm>
@@ -131,6 +132,11 @@ WContent::WContent(int number, const QJsonObject &item, WSegment *segment, WExam
     name = title.toLower();
     desc = source.toLower();
     setFocusPolicy(Qt::TabFocus);
+    Language::Switched(this, [this] {
+        if (auto *label = qobject_cast<LElide *>(nameLabel))
+            label->SetPrefix(DirMarked(QString()));
+        ShowProgress();
+    });
 }
 
 void WContent::Speak()
@@ -171,8 +177,8 @@ void WContent::Build()
     row->setSpacing(0);
     box->addWidget(rowWidget);
 
-    // The mark keeps the number at the start of a right-to-left line.
-    auto *label = new LElide(210, RtlMarked(QString()));
+    // The direction mark keeps the number at the start of the line.
+    auto *label = new LElide(210, DirMarked(QString()));
     label->setObjectName(QStringLiteral("name"));
     label->SetText(QString::number(number) + QStringLiteral(". ") + title);
     nameLabel = label;
@@ -245,7 +251,7 @@ void WContent::ShowProgress()
     if (Finished())
         doneLabel->setText(QString(QChar(0x2714)));
     else if (type == MEDIA && done > 0)
-        doneLabel->setText(RtlMarked(QString::number(done) + QLatin1Char('%')));
+        doneLabel->setText(DirMarked(QString::number(done) + QLatin1Char('%')));
     else
         doneLabel->clear();
 }

@@ -5,6 +5,7 @@
 #include "ui/Icon.h"
 #include "ui/LElide.h"
 #include "ui/LWrap.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 
 #include <QGraphicsOpacityEffect>
@@ -54,9 +55,9 @@ void WSegment::Progressed()
     int done = 0;
     for (const WContent *row : std::as_const(rows))
         done += row->Finished() ? 1 : 0;
-    // The mark keeps "3/5" in reading order inside right-to-left text.
+    // The direction mark keeps "3/5" in reading order.
     head->share->setText(rows.isEmpty() ? QString()
-                                        : RtlMarked(QString::number(done) + QLatin1Char('/') +
+                                        : DirMarked(QString::number(done) + QLatin1Char('/') +
                                                         QString::number(rows.size())));
 }
 
@@ -89,6 +90,7 @@ WSegment::WSegment(const QJsonObject &item)
 {
     name = item.value(QLatin1String("name")).toString();
     desc = item.value(QLatin1String("desc")).toString();
+    Language::Switched(this, [this] { Progressed(); });
 
     box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "store/Downloads.h"
 #include "ui/BButton.h"
 #include "ui/LElide.h"
+#include "ui/Language.h"
 
 #include <BuildConfig.h>
 #include <QDesktopServices>
@@ -36,15 +37,13 @@ QLabel *Message(const QString &text)
 
 SDownloads::SDownloads()
 {
-    title->SetText(tr("Download List"));
-
-    reset = new BButton(QStringLiteral("refresh"), tr("Reset Errors"), 18, 30);
+    reset = new BButton(QStringLiteral("refresh"), QString(), 18, 30);
     reset->hide();
     connect(reset, &QPushButton::clicked, this, &SDownloads::Reset);
-    pause = new BButton(QStringLiteral("pause"), tr("Pause/Download"), 18, 30);
+    pause = new BButton(QStringLiteral("pause"), QString(), 18, 30);
     pause->hide(); // until a window is set
     connect(pause, &QPushButton::clicked, this, [this] { Pause(!paused, QByteArray()); });
-    help = new BButton(QStringLiteral("help"), tr("Downloads Help"), 18, 30);
+    help = new BButton(QStringLiteral("help"), QString(), 18, 30);
     connect(help, &QPushButton::clicked, this, [] {
         QDesktopServices::openUrl(QUrl(QLatin1String(Build::HelpSite) + QLatin1String("player/help/downloads")));
     });
@@ -52,8 +51,16 @@ SDownloads::SDownloads()
     titleRow->addWidget(pause);
     titleRow->addWidget(help);
 
-    off = Message(tr("Downloads Off."));
-    empty = Message(tr("Downloads Empty."));
+    off = Message(QString());
+    empty = Message(QString());
+    Language::Texts(this, [this] {
+        title->SetText(tr("Download List"));
+        reset->setToolTip(tr("Reset Errors"));
+        pause->setToolTip(tr("Pause/Download"));
+        help->setToolTip(tr("Downloads Help"));
+        off->setText(tr("Downloads Off."));
+        empty->setText(tr("Downloads Empty."));
+    });
     root->insertWidget(1, off);
     root->insertWidget(2, empty);
 

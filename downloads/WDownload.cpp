@@ -4,6 +4,7 @@
 #include "player/ErrorCodes.h"
 #include "ui/BButton.h"
 #include "ui/LElide.h"
+#include "ui/Language.h"
 #include "ui/WLoad.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,12 @@ WDownload::WDownload(SDownloads *pane, qint64 row, const QByteArray &course, con
     box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
 
-    remove = new BButton(QStringLiteral("close"), tr("Delete"), 10, 14);
+    remove = new BButton(QStringLiteral("close"), QString(), 10, 14);
+    Language::Texts(this, [this] {
+        remove->setToolTip(tr("Delete"));
+        if (icon && error > 0)
+            icon->setToolTip(Tip(error, errorSub));
+    });
     box->addWidget(remove);
     connect(remove, &QPushButton::clicked, this, [this] { owner->Delete(this); });
 
@@ -43,6 +49,7 @@ void WDownload::Error(int code, int sub)
 {
     Pause(true);
     error = code;
+    errorSub = sub;
     if (code <= 0)
         return;
     if (!icon) {
@@ -51,17 +58,20 @@ void WDownload::Error(int code, int sub)
         icon->setContentsMargins(0, 0, 0, 2);
         box->addWidget(icon);
     }
-    QString tip;
-    switch (code) {
-    case JobCode::FileSpace: tip = tr("File Space."); break;
-    case JobCode::FileOpen: tip = tr("File Open %1.").arg(sub); break;
-    case JobCode::FileWrite: tip = tr("File Write %1.").arg(sub); break;
-    case JobCode::HostExpired: tip = tr("DL Expired."); break;
-    case JobCode::HostLimited: tip = tr("DL Limited."); break;
-    default: break; // a bare status of the content host has no words of its own
-    }
-    icon->setToolTip(tip);
+    icon->setToolTip(Tip(code, sub));
     icon->show();
+}
+
+QString WDownload::Tip(int code, int sub)
+{
+    switch (code) {
+    case JobCode::FileSpace: return tr("File Space.");
+    case JobCode::FileOpen: return tr("File Open %1.").arg(sub);
+    case JobCode::FileWrite: return tr("File Write %1.").arg(sub);
+    case JobCode::HostExpired: return tr("DL Expired.");
+    case JobCode::HostLimited: return tr("DL Limited.");
+    default: return QString(); // a bare status of the content host has no words of its own
+    }
 }
 
 void WDownload::Pause(bool paused)

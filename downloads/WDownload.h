@@ -35,6 +35,7 @@ public:
     const int low;
     const qint64 size;
     int error = 0; // 0 none, -1 interrupted, else the code of the last failure
+    int errorSub = 0;
 
     BButton *remove;
     LElide *name;
@@ -43,5 +44,7 @@ public:
     WLoad *spinner = nullptr; // created on first use
 
 private:
+    // The words of a failure's code, for the error icon's tooltip.
+    static QString Tip(int code, int sub);
     QHBoxLayout *box;
 };

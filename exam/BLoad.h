@@ -26,6 +26,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Enter and Space press it, as they do a push button.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool busy = false;

@@ -6,6 +6,7 @@
 #include "exam/WQuestion.h"
 #include "server/CourseServer.h"
 #include "store/Metas.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 
 #include <QDateTime>
@@ -19,20 +20,10 @@
 #include <climits>
 
 namespace {
-// The exam view's fixed texts; they are not translated.
-const QString Passed = QStringLiteral(" گذرانده شده");
-const QString Prerequisite = QStringLiteral(" پیش نیاز مطالب بعدی");
-const QString MinimumMark = QStringLiteral(" حداقل درصد صحیح: %1");
-const QString ExamTime = QStringLiteral(" مدت آزمون: %1 دقیقه");
-const QString RetakeAfter = QStringLiteral(" شرکت مجدد: %1");
-const QString Minutes = QStringLiteral("%1 دقیقه");
-const QString Hours = QStringLiteral("%1 ساعت");
-const QString Days = QStringLiteral("%1 روز");
-const QString ServerFailure = QStringLiteral("› ارتباط با سرور برقرار نشد.");
-const QString TimeOver = QStringLiteral("› زمان آزمون پایان یافت.");
-const QString Failed = QStringLiteral("<div style='color:#B05'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</div>");
-const QString Succeeded = QStringLiteral("<div style='color:#098'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</div>");
-const QString RetakeIn = QStringLiteral("› شرکت مجدد در آزمون پس از: %1");
+// The exam view's messages start with this mark; the results are coloured by outcome.
+const QString Lead = QStringLiteral("› ");
+const QString FailedStyle = QStringLiteral("<div style='color:#B05'>› ");
+const QString SucceededStyle = QStringLiteral("<div style='color:#098'>› ");
 
 // The icons of the conditions, drawn by the embedded font.
 const QChar ClockIcon(0xE000);
@@ -45,6 +36,7 @@ const QString PageStyle = QStringLiteral(
     "QLabel {color: #333; font-size: 15px;}QRadioButton {color: #555; font-size: 13px;}"
     "QRadioButton::indicator::unchecked {border: 2px solid #AAA}QRadioButton::indicator::checked {border: 2px solid #AAA}"
     "QGroupBox {border: 0}BLoad {background: #409; border-radius: 5px}BLoad QLabel {color: #FFF; font-weight: bold}"
+    "BLoad:focus {border: 2px solid #73ccd1}"
     "#question {border-top: 1px dotted #666}#image {border: 1px solid #999}"
     "#feature {color: #555; font-weight: bold; padding-top: 10px; font-size: 14px;}"
     "#result {font-size: 14px; font-weight: bold}#error {color: #B05; font-size: 14px; font-weight: bold}"
@@ -74,7 +66,7 @@ MExam::MExam(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
-    setLayoutDirection(Qt::RightToLeft);
+    Language::Follow(this);
     QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
 
     // Outside the scrolled page, so the remaining time stays in sight.
@@ -106,10 +98,10 @@ void MExam::resizeEvent(QResizeEvent *event)
 QString MExam::WaitText(int minutes)
 {
     if (minutes <= 60)
-        return Minutes.arg(minutes);
+        return tr("%n Minutes", nullptr, minutes);
     if (minutes <= 1440)
-        return Hours.arg(qRound(minutes / 60.0));
-    return Days.arg(qRound(minutes / 1440.0));
+        return tr("%n Hours", nullptr, qRound(minutes / 60.0));
+    return tr("%n Days", nullptr, qRound(minutes / 1440.0));
 }
 
 QString MExam::Countdown(int seconds)
@@ -197,25 +189,8 @@ MExam::Page *MExam::Build(WExam *exam)
     p->title->setWordWrap(true);
     headBox->addWidget(p->title);
 
-    QStringList conditions;
-    if (exam->passed)
-        conditions << QStringLiteral("<span style='white-space: nowrap; color: #098;'>") + PassedIcon + Passed +
-                          QStringLiteral("</span>");
-    if (exam->preq)
-        conditions << QStringLiteral("<span style='white-space: nowrap; color: #B05;'>") + PrerequisiteIcon +
-                          Prerequisite + QStringLiteral("</span>");
-    if (exam->mark != 0)
-        conditions << QStringLiteral("<span style='white-space: nowrap'>") + MarkIcon + MinimumMark.arg(exam->mark) +
-                          QStringLiteral("</span>");
-    if (exam->duration != 0)
-        conditions << QStringLiteral("<span style='white-space: nowrap'>") + ClockIcon +
-                          ExamTime.arg(exam->duration) + QStringLiteral("</span>");
-    if (exam->wait != 0)
-        conditions << QStringLiteral("<span style='white-space: nowrap'>") + RetakeIcon +
-                          RetakeAfter.arg(WaitText(exam->wait)) + QStringLiteral("</span>");
-    if (!conditions.isEmpty()) {
-        p->feature = new QLabel(QStringLiteral("<div style='white-space: pre-wrap; line-height: 1.3; text-align: center'>") +
-                                RtlMarked(conditions.join(QStringLiteral("     "))) + QStringLiteral("</div>"));
+    if (exam->passed || exam->preq || exam->mark != 0 || exam->duration != 0 || exam->wait != 0) {
+        p->feature = new QLabel;
         p->feature->setObjectName(QStringLiteral("feature"));
         p->feature->setWordWrap(true);
         headBox->addWidget(p->feature);
@@ -238,19 +213,62 @@ MExam::Page *MExam::Build(WExam *exam)
     p->questions->hide();
     box->addWidget(p->questions);
 
-    p->end = new BLoad(tr("End Exam"));
+    p->end = new BLoad(QString());
     p->end->hide();
     box->addWidget(p->end);
-    p->start = new BLoad(tr("Start Exam"));
+    p->start = new BLoad(QString());
     p->start->hide();
     box->addWidget(p->start);
     box->addSpacing(5);
-    p->failure = Message(ServerFailure, QStringLiteral("error"), box);
-    p->over = Message(TimeOver, QStringLiteral("error"), box);
+    p->failure = Message(QString(), QStringLiteral("error"), box);
+    p->over = Message(QString(), QStringLiteral("error"), box);
     p->result = Message(QString(), QStringLiteral("result"), box);
     p->retake = Message(QString(), QStringLiteral("error"), box);
     box->addStretch();
+    Texts(p);
+    // A page on screen speaks the new language at once, whatever it shows.
+    Language::Switched(p, [this, p] { Texts(p); });
     return p;
+}
+
+void MExam::Texts(Page *p)
+{
+    WExam *exam = p->exam;
+    if (p->feature && exam) {
+        QStringList conditions;
+        if (exam->passed)
+            conditions << QStringLiteral("<span style='white-space: nowrap; color: #098;'>") + PassedIcon +
+                              QLatin1Char(' ') + tr("Passed") + QStringLiteral("</span>");
+        if (exam->preq)
+            conditions << QStringLiteral("<span style='white-space: nowrap; color: #B05;'>") + PrerequisiteIcon +
+                              QLatin1Char(' ') + tr("Prerequisite of Later Items") + QStringLiteral("</span>");
+        if (exam->mark != 0)
+            conditions << QStringLiteral("<span style='white-space: nowrap'>") + MarkIcon + QLatin1Char(' ') +
+                              tr("Minimum Mark: %1").arg(exam->mark) + QStringLiteral("</span>");
+        if (exam->duration != 0)
+            conditions << QStringLiteral("<span style='white-space: nowrap'>") + ClockIcon + QLatin1Char(' ') +
+                              tr("Exam Time: %n Minutes", nullptr, exam->duration) + QStringLiteral("</span>");
+        if (exam->wait != 0)
+            conditions << QStringLiteral("<span style='white-space: nowrap'>") + RetakeIcon + QLatin1Char(' ') +
+                              tr("Retake After: %1").arg(WaitText(exam->wait)) + QStringLiteral("</span>");
+        p->feature->setText(
+            QStringLiteral("<div style='white-space: pre-wrap; line-height: 1.3; text-align: center'>") +
+            DirMarked(conditions.join(QStringLiteral("     "))) + QStringLiteral("</div>"));
+    }
+    p->end->Label()->setText(tr("End Exam"));
+    p->end->setAccessibleName(tr("End Exam"));
+    p->start->Label()->setText(tr("Start Exam"));
+    p->start->setAccessibleName(tr("Start Exam"));
+    p->failure->setText(Lead + tr("Server Unreachable."));
+    p->over->setText(Lead + tr("Exam Time Over."));
+    if (exam && p->correct >= 0)
+        p->result->setText((p->pass ? SucceededStyle + tr("%1 of %2 Correct, Mark Reached.")
+                                    : FailedStyle + tr("%1 of %2 Correct, Mark Not Reached."))
+                               .arg(p->correct)
+                               .arg(exam->count) +
+                           QStringLiteral("</div>"));
+    if (p->left > 0)
+        p->retake->setText(Lead + tr("Retake In: %1").arg(Countdown(p->left)));
 }
 
 void MExam::Attempt(Page *p)
@@ -351,12 +369,13 @@ void MExam::End(Page *p)
     const bool pass = percent >= exam->mark;
     const bool before = exam->passed;
 
+    p->correct = correct;
+    p->pass = pass;
+    Texts(p);
     if (pass) {
-        p->result->setText(Succeeded.arg(correct).arg(exam->count));
         p->questions->setStyleSheet(QStringLiteral("#answer {color: #098}"));
         p->questions->show();
     } else {
-        p->result->setText(Failed.arg(correct).arg(exam->count));
         if (!before && exam->wait != 0) {
             Remember(exam->id, now());
             Retake(p, int(qMin<qint64>(qint64(exam->wait) * 60, INT_MAX)));
@@ -387,7 +406,7 @@ void MExam::Retake(Page *p, int seconds)
 
 void MExam::RetakeTick(Page *p)
 {
-    p->retake->setText(RetakeIn.arg(Countdown(p->left)));
+    p->retake->setText(Lead + tr("Retake In: %1").arg(Countdown(p->left)));
     if (--p->left > 0)
         return;
     p->retakeTimer->stop();

@@ -39,6 +39,8 @@ public:
         QTimer *retakeTimer = nullptr;
         int remaining = 0; // seconds of the attempt
         int left = 0;      // seconds of the retake wait
+        int correct = -1;  // the last attempt's correct answers; -1 before the first ends
+        bool pass = false; // and whether they reached the mark
         bool retired = false; // replaced by another exam's page
     };
 
@@ -73,6 +75,8 @@ protected:
 
 private:
     Page *Build(WExam *exam);
+    // Sets the page's texts in the interface language, from what it shows.
+    void Texts(Page *p);
     void Attempt(Page *p);
     void Begin(Page *p);
     void Tick(Page *p);

@@ -1,6 +1,7 @@
 #include "exam/WQuestion.h"
 
 #include "exam/LImage.h"
+#include "ui/Language.h"
 #include "ui/Style.h"
 
 #include <QAbstractButton>
@@ -37,7 +38,7 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
     box->setContentsMargins(0, 20, 0, 20);
     box->setSpacing(15);
 
-    text = new QLabel(QStringLiteral("<div>") + RtlMarked(QString::number(number) + QStringLiteral(". ") +
+    text = new QLabel(QStringLiteral("<div>") + ContentMarked(QString::number(number) + QStringLiteral(". ") +
                       question.value(QLatin1String("desc")).toString()) + QStringLiteral("</div>"));
     text->setWordWrap(true);
     box->addWidget(text);
@@ -67,7 +68,7 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
         // The choice's text stands in a label of its own beside the button.
         button->setAccessibleName(QTextDocumentFragment::fromHtml(opts.at(i).toString()).toPlainText());
         group->addButton(button, i);
-        auto *label = new QLabel(QStringLiteral("<div>") + RtlMarked(opts.at(i).toString()) +
+        auto *label = new QLabel(QStringLiteral("<div>") + ContentMarked(opts.at(i).toString()) +
                                  QStringLiteral("</div>"));
         label->setWordWrap(true);
         if (i == 0)
@@ -77,6 +78,17 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &dataFo
         grid->addWidget(cell, cells.at(i) / 2, cells.at(i) % 2);
     }
     box->addWidget(answers);
+
+    // Course content: in Persian laid out as the page around it, as always; in English in the
+    // direction of its own text, so that a Persian question keeps its choices beside their
+    // buttons on the right.
+    const bool rightToLeft = QTextDocumentFragment::fromHtml(question.value(QLatin1String("desc")).toString())
+                                 .toPlainText()
+                                 .isRightToLeft();
+    Language::Texts(this, [this, rightToLeft] {
+        setLayoutDirection(Language::Current() == Language::Persian || rightToLeft ? Qt::RightToLeft
+                                                                                   : Qt::LeftToRight);
+    });
 }
 
 QList<int> WQuestion::Arrangement(int choices)

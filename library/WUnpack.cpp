@@ -1,5 +1,6 @@
 #include "library/WUnpack.h"
 
+#include "ui/Language.h"
 #include "ui/Style.h"
 #include "ui/WLoad.h"
 
@@ -13,7 +14,7 @@ WUnpack::WUnpack(QWidget *parent) : QDialog(parent)
 {
     setWindowModality(Qt::ApplicationModal);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setLayoutDirection(Qt::RightToLeft);
+    Language::Follow(this);
     setFixedWidth(330);
     // The message dialog's colours and fonts, the loading overlay's spinner.
     setStyleSheet(QStringLiteral(
@@ -63,8 +64,8 @@ WUnpack::WUnpack(QWidget *parent) : QDialog(parent)
 QString WUnpack::Text(qint64 done, qint64 total)
 {
     const auto mb = [](qint64 bytes) { return QString::number(bytes >> 20); };
-    // Numbers first: the right-to-left mark keeps the line's direction.
-    return RtlMarked(tr("%1 MB of %2 MB").arg(mb(done), mb(total)));
+    // Numbers first: the direction mark keeps the line's direction.
+    return DirMarked(tr("%1 MB of %2 MB").arg(mb(done), mb(total)));
 }
 
 void WUnpack::Progress(qint64 done, qint64 total)

@@ -2,6 +2,7 @@
 
 #include "notes/Notes.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@
 WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text) : QFrame(over)
 {
     setObjectName(QStringLiteral("NoteEdit"));
-    setLayoutDirection(Qt::RightToLeft);
+    Language::Follow(this);
     setStyleSheet(QStringLiteral(
         "#NoteEdit {background: rgba(17, 0, 34, 92%); border: 1px solid #73ccd1; border-radius: 5px;}"
         "#NoteEdit QLabel {color: #DDD; font-size: 13px;}"
@@ -30,20 +31,16 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(heading);
+    title = new QLabel(heading);
     title->setTextFormat(Qt::PlainText); // the item's name comes from the course document
     title->setObjectName(QStringLiteral("heading"));
     top->addWidget(title, 1);
-    auto *close = new BButton(QStringLiteral("close"), tr("Cancel"), 16, 24);
+    auto *close = new BButton(QStringLiteral("close"), QString(), 16, 24);
     top->addWidget(close);
     box->addLayout(top);
 
     edit = new QPlainTextEdit;
     edit->setTabChangesFocus(true);
-    // Persian is typed right to left; a Latin paragraph still lays itself out by its letters.
-    QTextOption option = edit->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
-    edit->document()->setDefaultTextOption(option);
     edit->setPlainText(Notes::Fit(text));
     edit->moveCursor(QTextCursor::End);
     edit->installEventFilter(this);
@@ -51,12 +48,22 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
-    auto *hint = new QLabel(tr("Enter saves, Escape cancels."));
+    auto *hint = new QLabel;
     bottom->addWidget(hint, 1);
     count = new QLabel;
     count->setTextFormat(Qt::PlainText);
     bottom->addWidget(count);
     box->addLayout(bottom);
+    Language::Texts(this, [this, close, hint] {
+        // Typed in the interface's direction; a paragraph in the other script still lays
+        // itself out by its letters.
+        QTextOption option = edit->document()->defaultTextOption();
+        option.setTextDirection(Language::Direction());
+        edit->document()->setDefaultTextOption(option);
+        close->setToolTip(tr("Cancel"));
+        hint->setText(tr("Enter saves, Escape cancels."));
+        Changed();
+    });
 
     connect(edit, &QPlainTextEdit::textChanged, this, &WNoteEdit::Changed);
     connect(close, &QPushButton::clicked, this, &WNoteEdit::Cancel);
@@ -67,6 +74,11 @@ WNoteEdit::WNoteEdit(QWidget *over, const QString &heading, const QString &text)
     show();
     raise();
     edit->setFocus();
+}
+
+void WNoteEdit::Heading(const QString &heading)
+{
+    title->setText(heading);
 }
 
 void WNoteEdit::Changed()
@@ -80,8 +92,8 @@ void WNoteEdit::Changed()
         cut.removeSelectedText();
         text = edit->toPlainText();
     }
-    // A number first: the right-to-left mark keeps it on the right side.
-    count->setText(QStringLiteral("\u200F%1/%2").arg(text.size()).arg(Notes::MaxText));
+    // A number first: the direction mark keeps it on the interface's side.
+    count->setText(DirMarked(QStringLiteral("%1/%2").arg(text.size()).arg(Notes::MaxText)));
 }
 
 void WNoteEdit::Save()

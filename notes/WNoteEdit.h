@@ -5,8 +5,8 @@
 class QLabel;
 class QPlainTextEdit;
 
-// The small editor of a note, over the player: a right-to-left text box with the count of
-// characters against the limit. Enter saves (Shift+Enter breaks the line), Escape cancels;
+// The small editor of a note, over the player: a text box in the interface's direction with the
+// count of characters against the limit. Enter saves (Shift+Enter breaks the line), Escape cancels;
 // either way the editor closes and deletes itself, except for a save its store refused.
 class WNoteEdit : public QFrame
 {
@@ -20,6 +20,7 @@ public:
     void Store(const std::function<bool(const QString &)> &keep) { store = keep; }
     QPlainTextEdit *Edit() const { return edit; }
     QLabel *Count() const { return count; }
+    void Heading(const QString &heading);
     void Save();
     void Cancel();
 
@@ -42,6 +43,7 @@ private:
     void Place();
 
     QPlainTextEdit *edit;
+    QLabel *title;
     QLabel *count;
     bool done = false;
     std::function<bool(const QString &)> store;

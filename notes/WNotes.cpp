@@ -1,6 +1,7 @@
 #include "notes/WNotes.h"
 
 #include "ui/BButton.h"
+#include "ui/Language.h"
 #include "ui/WDialog.h"
 
 #include <QHBoxLayout>
@@ -15,8 +16,8 @@ WNoteRow::WNoteRow(const Note &value, bool removed) : note(value)
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(15, 6, 10, 6);
     box->setSpacing(8);
-    // Starts with a number: the right-to-left mark keeps it at the row's start.
-    time = new QLabel(QStringLiteral("\u200F") + Notes::Clock(note.at));
+    // Starts with a number: the direction mark keeps it at the row's start.
+    time = new QLabel(DirMarked(Notes::Clock(note.at)));
     time->setObjectName(QStringLiteral("time"));
     time->setTextFormat(Qt::PlainText);
     box->addWidget(time, 0, Qt::AlignTop);
@@ -47,15 +48,24 @@ void WNoteRow::mouseReleaseEvent(QMouseEvent *event)
 
 WNotes::WNotes()
 {
-    title->SetText(tr("Notes"));
-    back->setToolTip(tr("Back to Contents"));
-    exportButton = new BButton(QStringLiteral("export"), tr("Export Notes"), 18, 30);
+    exportButton = new BButton(QStringLiteral("export"), QString(), 18, 30);
+    Language::Texts(this, [this] {
+        title->SetText(tr("Notes"));
+        back->setToolTip(tr("Back to Contents"));
+        exportButton->setToolTip(tr("Export Notes"));
+    });
+    // The list on screen is built again in the new language.
+    Language::Switched(this, [this] {
+        if (isVisible())
+            Show(QList<NoteGroup>(shown));
+    });
     titleRow->addWidget(exportButton);
     connect(exportButton, &QPushButton::clicked, this, &WNotes::Export);
 }
 
 void WNotes::Show(const QList<NoteGroup> &groups)
 {
+    shown = groups;
     rows.clear();
     QWidget *fresh = new QWidget;
     auto *list = new QVBoxLayout(fresh);

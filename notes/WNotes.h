@@ -51,4 +51,5 @@ private:
     void Delete(const Note &note);
 
     QList<WNoteRow *> rows;
+    QList<NoteGroup> shown; // what the list shows, to build it again in another language
 };

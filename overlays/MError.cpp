@@ -1,6 +1,7 @@
 #include "overlays/MError.h"
 #include "overlays/Panel.h"
 #include "player/ErrorCodes.h"
+#include "ui/Language.h"
 
 #include <BuildConfig.h>
 #include <QAccessibleWidget>
@@ -142,14 +143,23 @@ MError::MError(QWidget *parent)
     auto *buttonBox = new QHBoxLayout(buttons);
     buttonBox->setContentsMargins(0, 0, 0, 0);
     buttonBox->setSpacing(1);
-    redownload = Button(tr("Redownload"), buttons, buttonBox);
-    retry = Button(tr("Retry"), buttons, buttonBox);
-    exam = Button(tr("Go to Exam"), buttons, buttonBox);
-    support = Button(tr("Support"), buttons, buttonBox);
+    redownload = Button(QString(), buttons, buttonBox);
+    retry = Button(QString(), buttons, buttonBox);
+    exam = Button(QString(), buttons, buttonBox);
+    support = Button(QString(), buttons, buttonBox);
     link = Button(QString(), buttons, buttonBox);
     connect(link, &QPushButton::clicked, this, &MError::Link);
     box->addWidget(foot);
     box->addStretch(1);
+    Language::Texts(this, [this] {
+        redownload->setText(tr("Redownload"));
+        retry->setText(tr("Retry"));
+        exam->setText(tr("Go to Exam"));
+        support->setText(tr("Support"));
+        // The message on screen is said again in the new language.
+        if (isVisible())
+            Show(shownCode, shownSub, shownText);
+    });
 }
 
 void MError::Show(int code, int sub, const QString &text)
@@ -160,6 +170,9 @@ void MError::Show(int code, int sub, const QString &text)
         return;
     }
     icon->setPixmap(code == ErrorCode::UpdateAvailable ? noticeIcon : errorIcon);
+    shownCode = code;
+    shownSub = sub;
+    shownText = text;
 
     if (const char *key = UpdateKey(code)) {
         ShowUp(tr(key));

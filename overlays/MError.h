@@ -45,4 +45,8 @@ private:
     QLabel *message;
     QWidget *foot;
     QString anchor; // kept until a row with a help link replaces it
+    // The message on show, to say it again in another language.
+    int shownCode = 0;
+    int shownSub = 0;
+    QString shownText;
 };

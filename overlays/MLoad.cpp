@@ -1,6 +1,7 @@
 #include "overlays/MLoad.h"
 
 #include "overlays/Panel.h"
+#include "ui/Language.h"
 #include "ui/WLoad.h"
 
 #include <BuildConfig.h>
@@ -30,7 +31,8 @@ MLoad::MLoad(QWidget *parent) : QFrame(parent)
     // gets its one-line width and loses its second line.
     box->addWidget(label);
 
-    help = new QPushButton(tr("Network Help"), panel);
+    help = new QPushButton(panel);
+    Language::Texts(help, [this] { help->setText(tr("Network Help")); });
     help->setCursor(Qt::PointingHandCursor);
     help->hide();
     connect(help, &QPushButton::clicked, this, &MLoad::Help);

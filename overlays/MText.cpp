@@ -17,6 +17,8 @@ MText::MText(QWidget *parent) : QTextBrowser(parent)
 {
     hide();
     setFrameShape(QFrame::NoFrame);
+    // A course's page, not the interface: laid out as the courses are written, whatever the
+    // interface language; each paragraph still takes the direction of its own text.
     setLayoutDirection(Qt::RightToLeft);
     // The page is never left for another inside this view: a link to a place in the page
     // scrolls there, a web address goes to the system browser, anything else does nothing.

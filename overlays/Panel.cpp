@@ -1,5 +1,7 @@
 #include "overlays/Panel.h"
 
+#include "ui/Language.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -7,7 +9,7 @@
 QVBoxLayout *CentredPanel(QWidget *overlay)
 {
     overlay->hide();
-    overlay->setLayoutDirection(Qt::RightToLeft);
+    Language::Follow(overlay);
 
     auto *outer = new QHBoxLayout(overlay);
     outer->setContentsMargins(0, 0, 0, 0);

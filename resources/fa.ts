@@ -413,6 +413,66 @@
         <source>Start Exam</source>
         <translation>شروع آزمون</translation>
     </message>
+    <message>
+        <source>%1 of %2 Correct, Mark Not Reached.</source>
+        <translation>پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 Correct, Mark Reached.</source>
+        <translation>پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Days</source>
+        <translation>
+            <numerusform>%n روز</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Hours</source>
+        <translation>
+            <numerusform>%n ساعت</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Minutes</source>
+        <translation>
+            <numerusform>%n دقیقه</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Exam Time Over.</source>
+        <translation>زمان آزمون پایان یافت.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Exam Time: %n Minutes</source>
+        <translation>
+            <numerusform>مدت آزمون: %n دقیقه</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Minimum Mark: %1</source>
+        <translation>حداقل درصد صحیح: %1</translation>
+    </message>
+    <message>
+        <source>Passed</source>
+        <translation>گذرانده شده</translation>
+    </message>
+    <message>
+        <source>Prerequisite of Later Items</source>
+        <translation>پیش نیاز مطالب بعدی</translation>
+    </message>
+    <message>
+        <source>Retake After: %1</source>
+        <translation>شرکت مجدد: %1</translation>
+    </message>
+    <message>
+        <source>Retake In: %1</source>
+        <translation>شرکت مجدد در آزمون پس از: %1</translation>
+    </message>
+    <message>
+        <source>Server Unreachable.</source>
+        <translation>ارتباط با سرور برقرار نشد.</translation>
+    </message>
 </context>
 <context>
     <name>SDownloads</name>
@@ -585,6 +645,10 @@
     <message>
         <source>Video Settings</source>
         <translation>تنظیمات تصویر</translation>
+    </message>
+    <message>
+        <source>Interface Language</source>
+        <translation>زبان برنامه</translation>
     </message>
 </context>
 <context>

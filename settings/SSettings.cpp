@@ -5,6 +5,7 @@
 #include "store/Configs.h"
 #include "ui/BButton.h"
 #include "ui/LElide.h"
+#include "ui/Language.h"
 #include "ui/WDialog.h"
 #include "view/WSlider.h"
 
@@ -24,17 +25,17 @@
 #include <QUrl>
 
 namespace {
-QLabel *Heading(const QString &text, bool first)
+QLabel *Heading(bool first)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel;
     label->setObjectName(QStringLiteral("sect"));
     label->setContentsMargins(0, first ? 0 : 15, 0, 5);
     return label;
 }
 
-QLabel *Warning(const QString &text)
+QLabel *Warning()
 {
-    auto *label = new QLabel(QStringLiteral("<div>") + text + QStringLiteral("</div>"));
+    auto *label = new QLabel;
     label->setObjectName(QStringLiteral("error"));
     label->setWordWrap(true);
     return label;
@@ -55,9 +56,11 @@ SSettings::SSettings(SDownloads *list) : downloads(list)
     // Every other component reads the settings through CONFS; it must exist before anything here.
     if (!CONFS)
         CONFS = new Configs; // lives for the whole process
-    title->SetText(tr("Settings"));
-
-    help = new BButton(QStringLiteral("help"), tr("Settings Help"), 18, 30);
+    help = new BButton(QStringLiteral("help"), QString(), 18, 30);
+    Language::Texts(this, [this] {
+        title->SetText(tr("Settings"));
+        help->setToolTip(tr("Settings Help"));
+    });
     titleRow->addWidget(help);
     connect(help, &QPushButton::clicked, this, [] {
         QDesktopServices::openUrl(QUrl(QLatin1String(Build::HelpSite) + QLatin1String("player/help/setting")));
@@ -81,33 +84,58 @@ SSettings::SSettings(SDownloads *list) : downloads(list)
 
 void SSettings::InitGeneral(QFormLayout *form)
 {
-    form->addRow(Heading(tr("General Settings"), true));
-    cont = new QCheckBox(tr("Continue Playback"));
+    QLabel *heading = Heading(true);
+    form->addRow(heading);
+    language = Combo({});
+    // Each language is named in its own script, so a learner who cannot read the other finds it.
+    language->addItem(QStringLiteral("فارسی"), int(Language::Persian));
+    language->addItem(QStringLiteral("English"), int(Language::English));
+    language->setCurrentIndex(CONFS->lang == Language::English ? 1 : 0);
+    auto *languageLabel = new QLabel;
+    languageLabel->setBuddy(language);
+    connect(language, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        const auto chosen = Language::Lang(language->itemData(index).toInt());
+        CONFS->Lang(chosen);
+        Language::Set(chosen);
+    });
+    form->addRow(languageLabel, language);
+    cont = new QCheckBox;
     cont->setChecked(CONFS->cont);
     connect(cont, &QCheckBox::toggled, this, [](bool on) { CONFS->Cont(on); });
     form->addRow(cont);
-    focus = new QCheckBox(tr("Pause on Focus Lost"));
+    focus = new QCheckBox;
     focus->setChecked(CONFS->pause);
     connect(focus, &QCheckBox::toggled, this, [](bool on) { CONFS->Pause(on); });
     form->addRow(focus);
-    notePause = new QCheckBox(tr("Pause While Typing a Note"));
+    notePause = new QCheckBox;
     notePause->setChecked(CONFS->notePause);
     connect(notePause, &QCheckBox::toggled, this, [](bool on) { CONFS->NotePause(on); });
     form->addRow(notePause);
-    noteCaptions = new QCheckBox(tr("Captions in Notes Export"));
+    noteCaptions = new QCheckBox;
     noteCaptions->setChecked(CONFS->noteCaptions);
     connect(noteCaptions, &QCheckBox::toggled, this, [](bool on) { CONFS->NoteCaptions(on); });
     form->addRow(noteCaptions);
+    Language::Texts(this, [=] {
+        heading->setText(tr("General Settings"));
+        languageLabel->setText(tr("Interface Language"));
+        language->setAccessibleName(tr("Interface Language"));
+        cont->setText(tr("Continue Playback"));
+        focus->setText(tr("Pause on Focus Lost"));
+        notePause->setText(tr("Pause While Typing a Note"));
+        noteCaptions->setText(tr("Captions in Notes Export"));
+    });
 }
 
 void SSettings::InitDownload(QFormLayout *form)
 {
-    form->addRow(Heading(tr("Night Download"), false));
+    QLabel *heading = Heading(false);
+    form->addRow(heading);
     QStringList hours{QStringLiteral("Off")};
     for (int hour = 0; hour < 24; ++hour)
         hours << QString::number(hour);
     from = Combo(hours);
-    form->addRow(tr("From"), from);
+    auto *fromLabel = new QLabel;
+    form->addRow(fromLabel, from);
 
     tillForm = new QWidget;
     auto *sub = new QFormLayout(tillForm);
@@ -116,14 +144,20 @@ void SSettings::InitDownload(QFormLayout *form)
     sub->setHorizontalSpacing(20);
     sub->setVerticalSpacing(10);
     sub->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    auto *tillLabel = new QLabel(tr("Till"));
+    auto *tillLabel = new QLabel;
     tillLabel->setFixedWidth(70);
     till = Combo({});
     sub->addRow(tillLabel, till);
-    dlWarn = Warning(tr("Dl Warn."));
+    dlWarn = Warning();
     sub->addRow(dlWarn);
     tillForm->hide();
     form->addRow(tillForm);
+    Language::Texts(this, [=] {
+        heading->setText(tr("Night Download"));
+        fromLabel->setText(tr("From"));
+        tillLabel->setText(tr("Till"));
+        dlWarn->setText(QStringLiteral("<div>") + tr("Dl Warn.") + QStringLiteral("</div>"));
+    });
 
     // Filled first, so that the filling itself changes nothing; the stored hour then goes
     // through the same handler as a choice of the user.
@@ -171,19 +205,24 @@ void SSettings::Till(const QString &text)
 
 void SSettings::InitNetwork(QFormLayout *form)
 {
-    form->addRow(Heading(tr("Network Settings"), false));
+    QLabel *heading = Heading(false);
+    form->addRow(heading);
     bufferLabel = new QLabel;
+    low = new QCheckBox;
     bufferLabel->setFixedWidth(70);
     buffer = new WSlider(1, 99, CONFS->cache);
     buffer->setLayoutDirection(Qt::LeftToRight);
-    buffer->setAccessibleName(tr("Buffer"));
-    Buffer(buffer->value());
+    Language::Texts(this, [=] {
+        heading->setText(tr("Network Settings"));
+        buffer->setAccessibleName(tr("Buffer"));
+        Buffer(buffer->value());
+        low->setText(tr("Download Low Complexity File"));
+    });
     connect(buffer, &QSlider::valueChanged, this, &SSettings::Buffer);
     // Stored once the user lets go, not at every step of a drag.
     connect(buffer, &QSlider::sliderReleased, this, [this] { CONFS->Cache(buffer->value()); });
     form->addRow(bufferLabel, buffer);
 
-    low = new QCheckBox(tr("Download Low Complexity File"));
     low->setChecked(CONFS->low);
     connect(low, &QCheckBox::toggled, this, [](bool on) { CONFS->Low(on); });
     form->addRow(low);
@@ -196,11 +235,12 @@ void SSettings::Buffer(int value)
 
 void SSettings::InitVideo(QFormLayout *form)
 {
-    form->addRow(Heading(tr("Video Settings"), false));
-    gpu = new QCheckBox(tr("Render Video Using GPU"));
+    QLabel *heading = Heading(false);
+    form->addRow(heading);
+    gpu = new QCheckBox;
     gpu->setChecked(CONFS->gpu);
     form->addRow(gpu);
-    gpuWarn = Warning(tr("Gpu Warn."));
+    gpuWarn = Warning();
     gpuWarn->setVisible(gpu->isChecked());
     form->addRow(gpuWarn);
     connect(gpu, &QCheckBox::toggled, this, [this](bool on) {
@@ -213,21 +253,31 @@ void SSettings::InitVideo(QFormLayout *form)
     auto *row = new QHBoxLayout(group);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(25);
-    const QString names[3] = {tr("High"), tr("Medium"), tr("Low")};
     for (int i = 0; i < 3; ++i) {
-        quality[i] = new QRadioButton(names[i]);
+        quality[i] = new QRadioButton;
         row->addWidget(quality[i]);
         // clicked, not toggled: a click on the checked button writes its number again.
         connect(quality[i], &QRadioButton::clicked, this, [i] { CONFS->Quality(i + 1); });
     }
     row->addStretch();
     quality[qBound(1, int(CONFS->quality), 3) - 1]->setChecked(true);
-    form->addRow(tr("Quality"), group);
+    auto *qualityLabel = new QLabel;
+    form->addRow(qualityLabel, group);
+    Language::Texts(this, [=] {
+        heading->setText(tr("Video Settings"));
+        gpu->setText(tr("Render Video Using GPU"));
+        gpuWarn->setText(QStringLiteral("<div>") + tr("Gpu Warn.") + QStringLiteral("</div>"));
+        quality[0]->setText(tr("High"));
+        quality[1]->setText(tr("Medium"));
+        quality[2]->setText(tr("Low"));
+        qualityLabel->setText(tr("Quality"));
+    });
 }
 
 void SSettings::InitAudio(QFormLayout *form)
 {
-    form->addRow(Heading(tr("Audio Settings"), false));
+    QLabel *heading = Heading(false);
+    form->addRow(heading);
 
     QStringList devices{Configs::DefaultDevice()};
     for (const SoundDevice &output : SoundDevice::Outputs())
@@ -237,13 +287,15 @@ void SSettings::InitAudio(QFormLayout *form)
     // A device that is gone leaves the first entry, and nothing is written for it.
     device->setCurrentIndex(qMax(device->findText(CONFS->ADevice()), 0));
     connect(device, &QComboBox::currentTextChanged, this, [](const QString &text) { CONFS->ADevice(text); });
-    form->addRow(tr("Device"), device);
+    auto *deviceLabel = new QLabel;
+    form->addRow(deviceLabel, device);
 
     sample = Combo({QStringLiteral("Auto"), QStringLiteral("Float"), QStringLiteral("Int16"), QStringLiteral("Int32"),
                     QStringLiteral("UInt8")});
     sample->setCurrentIndex(qMax(sample->findText(CONFS->ASample()), 0));
     connect(sample, &QComboBox::currentTextChanged, this, [](const QString &text) { CONFS->ASample(text); });
-    form->addRow(tr("Sample Type"), sample);
+    auto *sampleLabel = new QLabel;
+    form->addRow(sampleLabel, sample);
 
     rate = Combo({QStringLiteral("Auto"), QStringLiteral("48000"), QStringLiteral("44100"), QStringLiteral("32000"),
                   QStringLiteral("24000"), QStringLiteral("22050"), QStringLiteral("16000"), QStringLiteral("12000"),
@@ -253,17 +305,26 @@ void SSettings::InitAudio(QFormLayout *form)
     connect(rate, &QComboBox::currentTextChanged, this, [](const QString &text) {
         CONFS->ARate(text == QLatin1String("Auto") ? 0 : text.toInt());
     });
-    form->addRow(tr("Sample Rate"), rate);
+    auto *rateLabel = new QLabel;
+    form->addRow(rateLabel, rate);
 
-    mono = new QCheckBox(tr("Mono Audio"));
+    mono = new QCheckBox;
     mono->setChecked(CONFS->amono != 0);
     connect(mono, &QCheckBox::toggled, this, [](bool on) { CONFS->AMono(on ? 1 : 0); });
     form->addRow(mono);
+    Language::Texts(this, [=] {
+        heading->setText(tr("Audio Settings"));
+        deviceLabel->setText(tr("Device"));
+        sampleLabel->setText(tr("Sample Type"));
+        rateLabel->setText(tr("Sample Rate"));
+        mono->setText(tr("Mono Audio"));
+    });
 }
 
 void SSettings::InitActions(QFormLayout *form)
 {
-    reset = new QPushButton(tr("Reset Database"));
+    reset = new QPushButton;
+    Language::Texts(reset, [this] { reset->setText(tr("Reset Database")); });
     reset->setObjectName(QStringLiteral("reset"));
     reset->setFlat(true);
     reset->setCursor(Qt::PointingHandCursor);

@@ -23,6 +23,7 @@ public:
     explicit SSettings(SDownloads *downloads);
 
     BButton *help;
+    QComboBox *language; // the interface language, switched at once
     QCheckBox *cont;
     QCheckBox *focus;
     QCheckBox *notePause = nullptr;

@@ -73,6 +73,10 @@ Configs::Configs()
             noteCaptions = ToInt(val) != 0;
         } else if (key == QLatin1String("csize")) {
             captionSize = qBound(0, ToInt(val), 2);
+        } else if (key == QLatin1String("ilang")) {
+            // A language this build does not know falls back to Persian.
+            const int value = ToInt(val);
+            lang = value == 1 ? 1 : 0;
         } else if (key == QLatin1String("ccharset")) {
             QMutexLocker lock(&strings);
             ccharset = val.toString();
@@ -114,6 +118,12 @@ void Configs::NoteCaptions(bool value)
 {
     noteCaptions = value;
     Update(QStringLiteral("ncapt"), value);
+}
+
+void Configs::Lang(int value)
+{
+    lang = value == 1 ? 1 : 0;
+    Update(QStringLiteral("ilang"), lang.load());
 }
 
 void Configs::CaptionSize(int value)

@@ -32,6 +32,7 @@ public:
     std::atomic<bool> notePause{true}; // playback pauses while a note is typed
     std::atomic<int> captionSize{1};   // 0 small, 1 medium, 2 large
     std::atomic<bool> noteCaptions{false}; // the notes export gives each note its caption line
+    std::atomic<int> lang{0};              // the interface language: 0 Persian, 1 English
 
     QString VApi() const;
     QString ADevice() const;
@@ -58,6 +59,7 @@ public:
     void NotePause(bool value);
     void CaptionSize(int value);
     void NoteCaptions(bool value);
+    void Lang(int value);
 
     // The first entry of the settings' device list, which stands for the system's default device.
     static QString DefaultDevice() { return QStringLiteral("Default Output Device"); }

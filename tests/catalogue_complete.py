@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Every text the program passes to tr() has its Persian entry in resources/fa.ts, in the
-context that shows it, unless it is listed as shown untranslated (tests/fa_untranslated.txt)."""
+context that shows it, unless it is listed as shown untranslated (tests/fa_untranslated.txt).
+The English catalogue resources/en.ts holds exactly the messages of the Persian one, each with
+an English text: no Persian letters, the same placeholders, plural forms where the key counts."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -35,4 +38,45 @@ with open(os.path.join(root, "tests", "fa_untranslated.txt"), encoding="utf-8") 
 missing = sorted(used - translated - plain)
 for context, key in missing:
     print(f"no Persian text for {context!r} {key!r}")
-sys.exit(1 if missing else 0)
+
+
+def messages(path):
+    found = {}
+    for context in ET.parse(path).getroot().findall("context"):
+        name = context.find("name").text
+        for message in context.findall("message"):
+            translation = message.find("translation")
+            forms = [f.text or "" for f in translation.findall("numerusform")]
+            texts = forms if message.get("numerus") == "yes" else [translation.text or ""]
+            found[(name, message.find("source").text)] = (message.get("numerus") == "yes", texts,
+                                                          translation.get("type"))
+    return found
+
+
+persian = re.compile("[\u0600-\u06FF\uFB50-\uFDFF\uFE70-\uFEFF]")
+placeholders = re.compile("%(?:\\d|n)")
+fa = messages(os.path.join(root, "resources", "fa.ts"))
+en = messages(os.path.join(root, "resources", "en.ts"))
+problems = []
+for context, key in sorted(set(fa) - set(en)):
+    problems.append(f"no English text for {context!r} {key!r}")
+for context, key in sorted(set(en) - set(fa)):
+    problems.append(f"English text without a Persian one for {context!r} {key!r}")
+for (context, key), (numerus, texts, kind) in sorted(en.items()):
+    where = f"{context!r} {key!r}"
+    if kind in ("unfinished", "obsolete", "vanished"):
+        problems.append(f"English text of {where} is {kind}")
+    if numerus != ("%n" in key):
+        problems.append(f"English text of {where}: plural forms exactly where the key counts with %n")
+    if numerus and len(texts) != 2:
+        problems.append(f"English text of {where}: {len(texts)} plural forms instead of 2")
+    for text in texts:
+        if not text.strip():
+            problems.append(f"empty English text for {where}")
+        if persian.search(text):
+            problems.append(f"Persian letters in the English text of {where}")
+        if sorted(placeholders.findall(text)) != sorted(placeholders.findall(key)):
+            problems.append(f"English text of {where} changes the placeholders")
+for line in problems:
+    print(line)
+sys.exit(1 if missing or problems else 0)

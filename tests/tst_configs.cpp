@@ -1,6 +1,7 @@
 #include "app/Win.h"
 #include "store/Configs.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Language.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
@@ -67,6 +68,8 @@ private slots:
     {
         if (win)
             Quit();
+        // A stored English start switched the interface; the next test starts in Persian.
+        Language::Set(Language::Persian);
         box.reset();
     }
 
@@ -87,6 +90,8 @@ private slots:
         QCOMPARE(CONFS->VApi(), QStringLiteral("Auto"));
         QCOMPARE(CONFS->ADevice(), QStringLiteral("Default Output Device"));
         QCOMPARE(CONFS->ASample(), QStringLiteral("Auto"));
+        QCOMPARE(CONFS->lang.load(), 0); // Persian
+        QCOMPARE(Language::Current(), Language::Persian);
     }
 
     void loadRules_data()
@@ -119,6 +124,11 @@ private slots:
                                                  << "Built-in Audio 'Analog' Stereo";
         QTest::newRow("asample Int16") << "asample" << "Int16" << "asample" << "Int16";
         QTest::newRow("vapi kept") << "vapi" << "Metal" << "vapi" << "Metal";
+        QTest::newRow("ilang 1 -> English") << "ilang" << "1" << "lang" << "1";
+        // A language this build does not know, or no number, starts in Persian.
+        QTest::newRow("ilang 7 -> Persian") << "ilang" << "7" << "lang" << "0";
+        QTest::newRow("ilang -1 -> Persian") << "ilang" << "-1" << "lang" << "0";
+        QTest::newRow("ilang en -> Persian") << "ilang" << "en" << "lang" << "0";
         QTest::newRow("unknown key skipped") << "volume" << "99" << "gain" << "50";
     }
 
@@ -139,9 +149,13 @@ private slots:
             {"ratea", QString::number(CONFS->ratea)},     {"low", QString::number(CONFS->low)},
             {"hardware", QString::number(CONFS->hardware)}, {"adevice", CONFS->ADevice()},
             {"asample", CONFS->ASample()},                {"vapi", CONFS->VApi()},
+            {"lang", QString::number(CONFS->lang)},
         };
         QVERIFY(values.contains(member));
         QCOMPARE(values.value(member), loaded);
+        // The window speaks the language it loaded.
+        if (member == QLatin1String("lang"))
+            QCOMPARE(int(Language::Current()), loaded.toInt());
     }
 
     // Every setter writes its row at once, and the next start loads it back.
@@ -161,6 +175,8 @@ private slots:
         CONFS->ASample(QStringLiteral("Float"));
         CONFS->ARate(44100);
         CONFS->AMono(1);
+        CONFS->Lang(1);
+        QCOMPARE(Stored("ilang"), QStringLiteral("1"));
         QCOMPARE(Stored("pcont"), QStringLiteral("1"));
         QCOMPARE(Stored("pratea"), QStringLiteral("1"));
         QCOMPARE(Stored("vgpu"), QStringLiteral("1"));
@@ -178,6 +194,7 @@ private slots:
         QCOMPARE(CONFS->ASample(), QStringLiteral("Float"));
         QCOMPARE(CONFS->arate.load(), 44100);
         QCOMPARE(CONFS->amono.load(), 1);
+        QCOMPARE(CONFS->lang.load(), 1);
 
         CONFS->Gpu(false);
         QVERIFY(CONFS->painter);

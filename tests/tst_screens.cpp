@@ -1,6 +1,8 @@
 // The main screens of the player as a learner sees them, on the sample course served by the
 // local course server: each is saved as a picture (for the README and for review) and checked
-// for Persian text drawn with real glyphs in the embedded font.
+// for Persian text drawn with real glyphs in the embedded font, for nothing of the other
+// interface language, and for a name on every control a screen reader meets. All of it twice:
+// in Persian, then in English (the pictures named "<screen>-en").
 #include "app/Main.h"
 #include "app/WSide.h"
 #include "app/Win.h"
@@ -18,16 +20,20 @@
 #include "downloads/SDownloads.h"
 #include "exam/BLoad.h"
 #include "exam/MExam.h"
+#include "exam/WQuestion.h"
 #include "notes/Notes.h"
+#include "notes/WNoteEdit.h"
 #include "notes/WNotes.h"
 #include "overlays/MError.h"
 #include "overlays/MText.h"
 #include "player/Decoder.h"
 #include "server/CourseServer.h"
 #include "store/Configs.h"
+#include "tests/support/Interface.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestSupport.h"
 #include "ui/BButton.h"
+#include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
 #include "view/WSlider.h"
@@ -40,7 +46,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
@@ -131,6 +140,12 @@ int Colours(const QImage &image)
 class TstScreens : public QObject
 {
     Q_OBJECT
+public:
+    explicit TstScreens(Language::Lang language) : lang(language) {}
+
+private:
+    const Language::Lang lang;
+    QSet<QString> course; // the sample course's own texts, in its own language
 
     QTemporaryDir made; // the sample package, written once
     QDir shots{QStringLiteral(OSMIRA_SCREENS_DIR)};
@@ -144,6 +159,50 @@ class TstScreens : public QObject
 
     WContent *Item(int index) const { return win->Side()->Contents()->Contents().value(index); }
 
+    // Presses Tab until `reached` holds for the focused widget (closed segments are opened
+    // with Enter on their headers on the way); the widget, or null.
+    QWidget *TabTo(const std::function<bool(QWidget *)> &reached)
+    {
+        for (int i = 0; i < 300; ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            if (focused && reached(focused))
+                return focused;
+            if (auto *head = qobject_cast<WSHead *>(focused))
+                if (!head->segment->expanded)
+                    QTest::keyClick(head, Qt::Key_Return);
+            QTest::keyClick(focused ? focused : win, Qt::Key_Tab);
+        }
+        return nullptr;
+    }
+
+    // A key to whatever has the focus, as the keyboard sends it.
+    void Key(int key, const QString &text = QString())
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::sendKeyEvent(QTest::Click, focused ? focused : win, Qt::Key(key), text, Qt::NoModifier);
+    }
+
+    // The dialog a key opened is answered with its one button, from the keyboard.
+    void Answer()
+    {
+        WDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<WDialog *>(top); d && d->isVisible())
+                    return d;
+            return static_cast<WDialog *>(nullptr);
+        }()));
+        const QStringList other = Test::OtherLanguage(dialog, lang, course);
+        QVERIFY2(other.isEmpty(), qPrintable(other.join(QStringLiteral("; "))));
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QWidget *button = nullptr;
+        for (int i = 0; i < 10 && !qobject_cast<QPushButton *>(button = QApplication::focusWidget()); ++i)
+            QTest::keyClick(button ? button : dialog, Qt::Key_Tab);
+        QVERIFY(qobject_cast<QPushButton *>(button));
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+
     // Saves what the X server shows of the window, the video surface included, and checks its
     // Persian texts.
     // The control bar alone, cut from the window at its size; a hidden bar would come out black.
@@ -153,7 +212,7 @@ class TstScreens : public QObject
         QVERIFY2(foot->isVisible(), qPrintable(name + ": the control bar is hidden"));
         const QRect bar(foot->mapTo(win, QPoint(0, 0)), foot->size());
         const QImage image = win->screen()->grabWindow(win->winId()).toImage().copy(bar);
-        QVERIFY(image.save(shots.filePath(name + ".png")));
+        QVERIFY(image.save(shots.filePath(Named(name) + ".png")));
         QVERIFY2(Colours(image) > 5, qPrintable(name + ": a blank picture"));
     }
 
@@ -209,17 +268,31 @@ class TstScreens : public QObject
         }();
     }
 
+    QString Named(const QString &name) const
+    {
+        return lang == Language::English ? name + QStringLiteral("-en") : name;
+    }
+
+    // `atLeast`: the Persian texts expected on the screen in Persian; in English only the
+    // course's own texts are Persian.
     void Shoot(const QString &name, int atLeast)
     {
         QTest::qWait(400); // let the last changes paint
         const QImage image = win->screen()->grabWindow(win->winId()).toImage();
         QVERIFY(!image.isNull());
-        QVERIFY2(image.save(shots.filePath(name + ".png")), qPrintable(shots.filePath(name + ".png")));
+        const QString file = shots.filePath(Named(name) + ".png");
+        QVERIFY2(image.save(file), qPrintable(file));
         QVERIFY2(Colours(image) > 20, qPrintable(name + ": a blank picture"));
+        const QStringList other = Test::OtherLanguage(win, lang, course);
+        QVERIFY2(other.isEmpty(), qPrintable(name + ": in the other language: " + other.join(QStringLiteral("; "))));
         const Glyphs glyphs = Check(win);
-        QVERIFY2(glyphs.texts >= atLeast, qPrintable(QStringLiteral("%1: %2 Persian texts").arg(name).arg(glyphs.texts)));
+        if (lang == Language::Persian)
+            QVERIFY2(glyphs.texts >= atLeast,
+                     qPrintable(QStringLiteral("%1: %2 Persian texts").arg(name).arg(glyphs.texts)));
         QVERIFY2(glyphs.missing.isEmpty(), qPrintable(name + ": " + glyphs.missing.join(QStringLiteral("; "))));
-        QVERIFY2(glyphs.families == QSet<QString>{QStringLiteral("dvfont")},
+        // In English a screen may have no Persian text at all.
+        QVERIFY2(glyphs.families == QSet<QString>{QStringLiteral("dvfont")} ||
+                     (lang == Language::English && glyphs.families.isEmpty()),
                  qPrintable(name + ": " + QStringList(glyphs.families.values()).join(QStringLiteral(", "))));
         Hear(name);
     }
@@ -258,6 +331,10 @@ private slots:
         lid = QByteArray::fromHex(document.value(QStringLiteral("lid")).toString().toLatin1());
         cid = QByteArray::fromHex(document.value(QStringLiteral("cid")).toString().toLatin1());
         QVERIFY(!lid.isEmpty() && !cid.isEmpty());
+        course = Test::CourseTexts(made.path());
+        // The notes the screens add are the learner's own texts.
+        course += {QStringLiteral("تعریف اصلی درس؛ برای آزمون مهم است"), QStringLiteral("مثال دوم: فرمول E = mc² را دوباره ببینم"),
+                   QStringLiteral("پرسش برای جلسه بعد"), QStringLiteral("نکته")};
     }
 
     void init()
@@ -280,6 +357,10 @@ private slots:
         win->move(0, 0);
         win->show();
         QVERIFY(QTest::qWaitForWindowExposed(win));
+        // Chosen as a learner does; the library is new, so it starts in Persian.
+        if (lang != Language::Persian)
+            Test::ChooseLanguage(win, lang);
+        QCOMPARE(Language::Current(), lang);
         QVERIFY(win->AddCourse(library->path()));
     }
 
@@ -290,6 +371,7 @@ private slots:
         delete win;
         win = nullptr;
         Test::EndProgram();
+        Language::Set(Language::Persian);
         server.reset();
         library.reset();
         box.reset();
@@ -391,6 +473,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(contents->Hits().size(), 2, 5000);
         QCOMPARE(contents->Hits()[0]->media.data(), qobject_cast<WMedia *>(Item(0)));
         QCOMPARE(contents->Hits()[1]->media.data(), qobject_cast<WMedia *>(Item(1)));
+        // The audio lesson's captions come from inside its media file.
+        for (const WCaptionHit *hit : contents->Hits())
+            course.insert(hit->hit.text);
         Shoot(QStringLiteral("search"), 5);
         for (WCaptionHit *hit : contents->Hits()) {
             bool said = false;
@@ -529,6 +614,87 @@ private slots:
         QTRY_VERIFY(win->Main()->text->isVisible());
     }
 
+    // Without a mouse, from opening a course to closing it: a lesson opened, paused and
+    // played, sought, sped up, a note added, the exam taken and handed in.
+    void keyboardOnly()
+    {
+        win->Side()->Home();
+        win->activateWindow();
+        win->setFocus();
+        QTRY_VERIFY(win->hasFocus() || win->isAncestorOf(QApplication::focusWidget()));
+        QTRY_VERIFY(win->Side()->findChild<WCourse *>());
+        QWidget *row = TabTo([](QWidget *w) { return qobject_cast<WCourse *>(w) != nullptr; });
+        QVERIFY2(row, "Tab never reached the course");
+        QTest::keyClick(row, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 5, 10000);
+
+        auto *lesson = qobject_cast<WMedia *>(Item(0));
+        QVERIFY(lesson);
+        QVERIFY2(TabTo([&](QWidget *w) { return w == lesson; }), "Tab never reached the lesson");
+        Decoder *engine = win->Engine();
+        Test::Heard started(engine, &Decoder::Started);
+        QTest::keyClick(lesson, Qt::Key_Return);
+        QVERIFY(started.wait(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= 1, 15000);
+
+        // From the lesson's row to the player: Escape, then the player's keys.
+        QTest::keyClick(lesson, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win));
+        BButton *play = win->Main()->foot->play;
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QCOMPARE(play->accessibleName(), QCoreApplication::translate("WFoot", "Play"));
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QCOMPARE(play->accessibleName(), QCoreApplication::translate("WFoot", "Pause"));
+        const double before = engine->Clock();
+        Key(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->Clock() >= before + 9, 15000);
+        Key(Qt::Key_BracketRight, QStringLiteral("]"));
+        QCOMPARE(win->Main()->foot->rate->slider->value(), 6);
+        Answer(); // the word on the load of a faster rate
+        QVERIFY(CONFS->ratea);
+        // Xvfb has no window manager to give the window back its activation.
+        win->activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(win));
+
+        Key(Qt::Key_N, QStringLiteral("n"));
+        QTRY_VERIFY(win->NoteEditor() && win->NoteEditor()->Edit()->hasFocus());
+        QTest::keyClicks(win->NoteEditor()->Edit(), QStringLiteral("keyboard"));
+        QTest::keyClick(win->NoteEditor()->Edit(), Qt::Key_Return);
+        QTRY_VERIFY(!win->NoteEditor());
+        QCOMPARE(Notes::Item(lid, cid, lesson->id).size(), 1);
+
+        auto *quiz = qobject_cast<WExam *>(Item(3));
+        QVERIFY(quiz);
+        QVERIFY2(TabTo([&](QWidget *w) { return w == quiz; }), "Tab never reached the exam");
+        QTest::keyClick(quiz, Qt::Key_Return);
+        MExam::Page *page = win->Main()->exam->Current();
+        QVERIFY(page && page->exam == quiz);
+        QTRY_VERIFY(page->start->isVisible());
+        QVERIFY2(TabTo([&](QWidget *w) { return w == page->start; }), "Tab never reached the start button");
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000);
+        // The first choice of every question, with Tab and Space.
+        for (WQuestion *question : page->list) {
+            auto *first = question->findChildren<QRadioButton *>().value(0);
+            QVERIFY(first);
+            QVERIFY2(TabTo([&](QWidget *w) { return w == first; }), "Tab never reached a choice");
+            Key(Qt::Key_Space, QStringLiteral(" "));
+            QVERIFY(first->isChecked());
+        }
+        QVERIFY2(TabTo([&](QWidget *w) { return w == page->end; }), "Tab never reached the end button");
+        Key(Qt::Key_Return);
+        QVERIFY(!quiz->running);
+        QTRY_VERIFY(page->result->isVisible());
+        const QStringList other = Test::OtherLanguage(win, lang, course);
+        QVERIFY2(other.isEmpty(), qPrintable(other.join(QStringLiteral("; "))));
+
+        BButton *back = win->Side()->Contents()->back;
+        QVERIFY2(TabTo([&](QWidget *w) { return w == back; }), "Tab never reached the way back");
+        Key(Qt::Key_Space, QStringLiteral(" "));
+        QTRY_VERIFY(win->Side()->Courses()->isVisible());
+        QVERIFY(!win->Side()->Contents()->isVisible());
+    }
+
     void textPage()
     {
         OpenSample();
@@ -653,5 +819,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstScreens)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    int failed = 0;
+    for (const Language::Lang lang : {Language::Persian, Language::English}) {
+        TstScreens screens(lang);
+        failed += QTest::qExec(&screens, argc, argv);
+    }
+    return failed;
+}
 #include "tst_screens.moc"

@@ -7,6 +7,12 @@ LElide::LElide(int width, const QString &prefix) : limit(width), prefix(prefix)
     setTextFormat(Qt::PlainText); // a title is text, whatever it holds
 }
 
+void LElide::SetPrefix(const QString &mark)
+{
+    prefix = mark;
+    SetText(full);
+}
+
 void LElide::SetText(const QString &text)
 {
     full = text;

@@ -14,6 +14,7 @@ public:
     explicit LElide(int width, const QString &prefix = {});
 
     void SetText(const QString &text);
+    void SetPrefix(const QString &mark);
     const QString &Full() const { return full; }
 
 protected:

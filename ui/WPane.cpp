@@ -2,6 +2,7 @@
 
 #include "ui/BButton.h"
 #include "ui/LElide.h"
+#include "ui/Language.h"
 #include "ui/WLoad.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ QIcon White(const QString &resource, int size)
 WPane::WPane()
 {
     hide();
-    setLayoutDirection(Qt::RightToLeft);
+    Language::Follow(this);
     root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -52,7 +53,8 @@ WPane::WPane()
     titleRow = new QHBoxLayout(head);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(0);
-    back = new BButton(QStringLiteral("side_on"), tr("Back to Courses"), 18, 30);
+    back = new BButton(QStringLiteral("side_on"), QString(), 18, 30);
+    Language::Texts(this, [this] { back->setToolTip(tr("Back to Courses")); });
     back->setIcon(White(QStringLiteral(":/img/side_on.svg"), 18));
     titleRow->addWidget(back);
     titleRow->addSpacing(3);
@@ -106,18 +108,24 @@ WSPane::WSPane()
     row->setContentsMargins(0, 0, 0, 0);
     edit = new QLineEdit;
     row->addWidget(edit);
-    closeButton = new BButton(QStringLiteral("close"), tr("Close Search"), 18, 30);
+    closeButton = new BButton(QStringLiteral("close"), QString(), 18, 30);
     row->addWidget(closeButton);
     header->addWidget(searchRow);
     searchRow->hide();
 
-    // Persian is typed right to left; the direction key is what a user would press for it.
-    QKeyEvent direction(QEvent::KeyPress, Qt::Key_Direction_R, Qt::NoModifier);
-    QApplication::sendEvent(edit, &direction);
-    edit->setPlaceholderText(tr("Search"));
-    edit->setAccessibleName(tr("Search")); // a screen reader does not read the placeholder as its name
+    searchButton = new BButton(QStringLiteral("search"), QString(), 18, 30);
+    Language::Texts(this, [this] {
+        // Typed in the interface's direction; the direction key is what a user would press for it.
+        QKeyEvent direction(QEvent::KeyPress,
+                            Language::Direction() == Qt::RightToLeft ? Qt::Key_Direction_R : Qt::Key_Direction_L,
+                            Qt::NoModifier);
+        QApplication::sendEvent(edit, &direction);
+        closeButton->setToolTip(tr("Close Search"));
+        edit->setPlaceholderText(tr("Search"));
+        edit->setAccessibleName(tr("Search")); // a screen reader does not read the placeholder as its name
+        searchButton->setToolTip(tr("Search"));
+    });
 
-    searchButton = new BButton(QStringLiteral("search"), tr("Search"), 18, 30);
     titleRow->addWidget(searchButton);
 
     connect(edit, &QLineEdit::textEdited, this, &WSPane::Edited);

@@ -3,6 +3,7 @@
 #include "course/ISection.h"
 #include "course/WMedia.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 #include "view/LTime.h"
 #include "view/WSlider.h"
 
@@ -55,30 +56,43 @@ WFoot::WFoot(QWidget *parent) : QFrame(parent)
     seek->setTracking(false);
     connect(seek, &QSlider::sliderPressed, this, [this] { dragging = true; });
     connect(seek, &QSlider::sliderReleased, this, [this] { dragging = false; });
-    seek->setAccessibleName(tr("Seek"));
+
     box->addWidget(seek);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
-    play = new BButton(QStringLiteral("play"), tr("Play/Pause"), 20, 42, 0, 14);
+    play = new BButton(QStringLiteral("play"), QString(), 20, 42, 0, 14);
     gain = new WGain;
     rate = new WRate(14);
-    side = new BButton(QStringLiteral("side_on"), tr("Open Sidebar"), 22, 42, 0, 14);
+    side = new BButton(QStringLiteral("side_on"), QString(), 22, 42, 0, 14);
     buttons->addWidget(play);
     buttons->addWidget(gain);
     repeat = new BButton(QStringLiteral("repeat"), QString(), 22, 42, 0, 14);
     buttons->addWidget(repeat);
     Passage(-1, -1);
     buttons->addStretch();
-    captions = new BButton(QStringLiteral("captions"), tr("Captions (C)"), 22, 42, 0, 14);
+    captions = new BButton(QStringLiteral("captions"), QString(), 22, 42, 0, 14);
     buttons->addWidget(captions);
-    note = new BButton(QStringLiteral("note"), tr("Add Note"), 22, 42, 0, 14);
+    note = new BButton(QStringLiteral("note"), QString(), 22, 42, 0, 14);
     buttons->addWidget(note);
     buttons->addWidget(rate);
     buttons->addSpacing(5);
     buttons->addWidget(side);
     box->addLayout(buttons);
+    Language::Texts(this, [this] {
+        seek->setAccessibleName(tr("Seek"));
+        play->setToolTip(tr("Play/Pause"));
+        side->setToolTip(tr("Open Sidebar"));
+        captions->setToolTip(tr("Captions (C)"));
+        note->setToolTip(tr("Add Note"));
+        // Set from the state they show, in the new language.
+        if (playState >= 0)
+            Play(playState);
+        Passage(passageFrom, passageTo);
+        if (spoken)
+            Speak(seek->value());
+    });
 }
 
 void WFoot::Started(WMedia *media)
@@ -103,6 +117,7 @@ void WFoot::Started(WMedia *media)
 
 void WFoot::Speak(int second)
 {
+    spoken = true;
     // The slider's number alone would be read as bare seconds.
     seek->setAccessibleDescription(tr("%1 of %2").arg(Spoken(second), Spoken(seek->maximum())));
 }
@@ -119,6 +134,7 @@ void WFoot::Forget()
 
 void WFoot::Play(bool playing)
 {
+    playState = playing;
     play->setIcon(playing ? pauseIcon : playIcon);
     // Named by what a press does now; the change is announced.
     play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
@@ -157,6 +173,8 @@ void WFoot::Downloading(int seconds)
 
 void WFoot::Passage(double from, double to)
 {
+    passageFrom = from;
+    passageTo = to;
     if (from < 0) {
         repeat->SetIcon(QStringLiteral("repeat"));
         repeat->setToolTip(tr("Repeat: Set Start"));

@@ -49,6 +49,10 @@ private:
     void Speak(int second);
 
     bool dragging = false;                 // the seek handle is held
+    // What the texts show, to say it again in another language.
+    int playState = -1; // -1 before the first Play
+    double passageFrom = -1, passageTo = -1;
+    bool spoken = false;
     QList<ISection *> *sections = nullptr; // the item's, not owned
     const ISection *shown = nullptr;       // the section whose name is up
     QMetaObject::Connection itemGone;

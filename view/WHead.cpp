@@ -1,6 +1,7 @@
 #include "view/WHead.h"
 
 #include "ui/BButton.h"
+#include "ui/Language.h"
 
 #include <BuildConfig.h>
 #include <QCoreApplication>
@@ -35,12 +36,20 @@ WHead::WHead(QWidget *parent) : QFrame(parent)
         box->addWidget(button);
         return button;
     };
-    pin = make("pin", tr("Always on Top"));
-    min = make("min", tr("Minimize"));
-    max = make("max", tr("Maximize"));
-    norm = make("norm", tr("Normalize"));
-    full = make("full", tr("Full Screen"));
-    close = make("close", tr("Exit"));
+    pin = make("pin", QString());
+    min = make("min", QString());
+    max = make("max", QString());
+    norm = make("norm", QString());
+    full = make("full", QString());
+    close = make("close", QString());
+    Language::Texts(this, [this] {
+        pin->setToolTip(tr("Always on Top"));
+        min->setToolTip(tr("Minimize"));
+        max->setToolTip(tr("Maximize"));
+        norm->setToolTip(tr("Normalize"));
+        full->setToolTip(tr("Full Screen"));
+        close->setToolTip(tr("Exit"));
+    });
     norm->hide();
 }
 

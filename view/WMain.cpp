@@ -10,6 +10,7 @@
 #include "player/ErrorCodes.h"
 #include "store/Configs.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 #include "view/MVideoC.h"
 #include "view/MVideoG.h"
 #include "view/WFoot.h"
@@ -41,7 +42,8 @@ void WMain::Init()
     exam = new MExam(this);
     text = new MText(this);
 
-    side = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34);
+    side = new BButton(QStringLiteral("side_on"), QString(), 22, 34, 34);
+    Language::Texts(side, [this] { side->setToolTip(tr("Toggle Sidebar")); });
     side->setParent(this);
     side->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));
     side->hide();

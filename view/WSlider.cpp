@@ -3,6 +3,7 @@
 #include "course/ISection.h"
 #include "course/Progress.h"
 #include "ui/BButton.h"
+#include "ui/Language.h"
 #include "view/SVGIconEngine.h"
 
 #include <QAccessibleWidget>
@@ -238,8 +239,10 @@ namespace {
 class ControlAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
-    ControlAccessible(QWidget *control, WSlider *slider, const QString &name, std::function<QString()> spoken)
-        : QAccessibleWidget(control, QAccessible::Slider), slider(slider), name(name), spoken(std::move(spoken))
+    // The name is asked for each time: the interface language may have changed since.
+    ControlAccessible(QWidget *control, WSlider *slider, std::function<QString()> name, std::function<QString()> spoken)
+        : QAccessibleWidget(control, QAccessible::Slider), slider(slider), name(std::move(name)),
+          spoken(std::move(spoken))
     {
     }
 
@@ -253,7 +256,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name)
-            return name;
+            return name();
         if (kind == QAccessible::Value || kind == QAccessible::Description)
             return spoken();
         return QAccessibleWidget::text(kind);
@@ -267,7 +270,7 @@ public:
 
 private:
     WSlider *slider;
-    QString name;
+    std::function<QString()> name;
     std::function<QString()> spoken;
 };
 
@@ -275,12 +278,12 @@ QAccessibleInterface *ControlFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("WGain")) {
         auto *gain = static_cast<WGain *>(object);
-        return new ControlAccessible(gain, gain->slider, WGain::tr("Volume"),
+        return new ControlAccessible(gain, gain->slider, [] { return WGain::tr("Volume"); },
                                      [gain] { return QString::number(gain->slider->value()) + QLatin1Char('%'); });
     }
     if (className == QLatin1String("WRate")) {
         auto *rate = static_cast<WRate *>(object);
-        return new ControlAccessible(rate, rate->slider, WRate::tr("Playback Rate"), [rate] { return rate->label->text(); });
+        return new ControlAccessible(rate, rate->slider, [] { return WRate::tr("Playback Rate"); }, [rate] { return rate->label->text(); });
     }
     return nullptr;
 }
@@ -318,7 +321,8 @@ WGain::WGain()
     auto *box = new QHBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    button = new BButton(QStringLiteral("volume"), tr("Mute/Unmute"), 24, 42, 0, 14);
+    button = new BButton(QStringLiteral("volume"), QString(), 24, 42, 0, 14);
+    Language::Texts(this, [this] { button->setToolTip(tr("Mute/Unmute")); });
     slider = new WSlider(0, 100, 50);
     slider->setFixedHeight(28);
     slider->hide();
