@@ -257,6 +257,14 @@ bool Win::KeyPress(QKeyEvent *key)
             showNormal();
         return true;
     case Qt::Key_L:
+        // Ctrl+Shift+L: the other interface language, reachable while a lesson plays (the
+        // settings pane is not).
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            const auto other = Language::Current() == Language::Persian ? Language::English : Language::Persian;
+            CONFS->Lang(other);
+            Language::Set(other);
+            return true;
+        }
         Repeat();
         return true;
     case Qt::Key_Return:
@@ -321,6 +329,7 @@ void Win::Shortcuts()
         {tr("Enter"), tr("Full screen")},
         {tr("Escape"), tr("Leave full screen, stop repeating, close a dialog")},
         {QStringLiteral("Tab"), tr("The next control; Shift+Tab the one before")},
+        {QStringLiteral("Ctrl+Shift+L"), tr("The other interface language")},
         {QStringLiteral("?"), tr("This list")},
     };
     QString rows;

@@ -333,7 +333,11 @@ void Decoder::START(const Item &item, int resume, quint64 number)
         }
         Decode();
     } catch (const EX &e) {
-        if (!stop)
+        // Over before it is reported: a control call made on hearing the error does nothing,
+        // however soon it comes.
+        const bool report = !stop;
+        stop = true;
+        if (report)
             emit Error(e.code, e.sub, e.text);
     }
     Teardown();

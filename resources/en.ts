@@ -139,6 +139,10 @@
         <source>Captions on or off</source>
         <translation>Captions on or off</translation>
     </message>
+    <message>
+        <source>The other interface language</source>
+        <translation>Switch the interface language</translation>
+    </message>
 </context>
 <context>
     <name>WDialog</name>

@@ -139,6 +139,10 @@
         <source>Captions on or off</source>
         <translation>نمایش یا پنهان کردن زیرنویس</translation>
     </message>
+    <message>
+        <source>The other interface language</source>
+        <translation>زبان دیگر رابط کاربری</translation>
+    </message>
 </context>
 <context>
     <name>WDialog</name>

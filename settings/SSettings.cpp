@@ -118,6 +118,8 @@ void SSettings::InitGeneral(QFormLayout *form)
     Language::Texts(this, [=] {
         heading->setText(tr("General Settings"));
         languageLabel->setText(tr("Interface Language"));
+        // A switch by key shows here too.
+        language->setCurrentIndex(language->findData(int(Language::Current())));
         language->setAccessibleName(tr("Interface Language"));
         cont->setText(tr("Continue Playback"));
         focus->setText(tr("Pause on Focus Lost"));

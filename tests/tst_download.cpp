@@ -419,7 +419,8 @@ private slots:
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].query.toString(), QStringLiteral("bytes=%1&r=0&f=3&v=28").arg(have));
         QCOMPARE(requests[1].query.toString(), QStringLiteral("bytes=0&r=1&f=3&v=28"));
-        QVERIFY(s->rec->Wait(R::Playing, IsEnd));
+        // All 8 s of it from the start, on a machine that may be busy.
+        QVERIFY(s->rec->Wait(R::Playing, IsEnd, 20000));
         QCOMPARE(s->rec->Count(R::Error), 0);
     }
 

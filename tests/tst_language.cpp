@@ -206,11 +206,16 @@ private slots:
         Clean(Language::Persian, "before");
         Directions(Language::Persian);
 
+        // To English in the settings pane, back by the key, which works while the pane is away.
         for (const Language::Lang lang : {Language::English, Language::Persian}) {
             const double before = engine->Clock();
-            Test::ChooseLanguage(win, lang);
+            if (lang == Language::English)
+                Test::ChooseLanguage(win, lang);
+            else
+                QTest::keyClick(win, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(Language::Current(), lang);
             QCOMPARE(CONFS->lang.load(), int(lang));
+            QCOMPARE(win->Side()->Settings()->language->currentData().toInt(), int(lang));
             win->Main()->Controls(true);
             Clean(lang, "while playing");
             Directions(lang);
