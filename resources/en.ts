@@ -658,6 +658,14 @@
         <source>Interface Language</source>
         <translation>Language</translation>
     </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>Caption Encoding</source>
+        <translation>Caption Encoding</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>

@@ -654,6 +654,14 @@
         <source>Interface Language</source>
         <translation>زبان برنامه</translation>
     </message>
+    <message>
+        <source>Automatic</source>
+        <translation>خودکار</translation>
+    </message>
+    <message>
+        <source>Caption Encoding</source>
+        <translation>کدگذاری زیرنویس</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>

@@ -115,7 +115,28 @@ void SSettings::InitGeneral(QFormLayout *form)
     noteCaptions->setChecked(CONFS->noteCaptions);
     connect(noteCaptions, &QCheckBox::toggled, this, [](bool on) { CONFS->NoteCaptions(on); });
     form->addRow(noteCaptions);
+    // Older Persian caption files are written in the Arabic Windows code page and say nothing
+    // of it; a file that is not UTF-8 is read as that anyway, unless the learner says otherwise.
+    charset = Combo({});
+    charset->addItem(QString(), QStringLiteral("Auto"));
+    charset->addItem(QStringLiteral("UTF-8"), QStringLiteral("UTF-8"));
+    charset->addItem(QStringLiteral("Windows-1256"), QStringLiteral("WINDOWS-1256"));
+    // A code page set outside this list stays in effect, and shows.
+    const QString stored = CONFS->CaptionCharset();
+    if (!stored.isEmpty() && charset->findData(stored, Qt::UserRole, Qt::MatchFixedString) < 0)
+        charset->addItem(stored, stored);
+    charset->setCurrentIndex(qMax(0, charset->findData(stored, Qt::UserRole, Qt::MatchFixedString)));
+    auto *charsetLabel = new QLabel;
+    charsetLabel->setBuddy(charset);
+    connect(charset, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { CONFS->CaptionCharset(charset->itemData(index).toString()); });
+    // The name above the list: beside it, the longest name of a code page would not fit the pane.
+    form->addRow(charsetLabel);
+    form->addRow(charset);
     Language::Texts(this, [=] {
+        charset->setItemText(0, tr("Automatic"));
+        charsetLabel->setText(tr("Caption Encoding"));
+        charset->setAccessibleName(tr("Caption Encoding"));
         heading->setText(tr("General Settings"));
         languageLabel->setText(tr("Interface Language"));
         // A switch by key shows here too.

@@ -28,6 +28,7 @@ public:
     QCheckBox *focus;
     QCheckBox *notePause = nullptr;
     QCheckBox *noteCaptions = nullptr;
+    QComboBox *charset = nullptr; // the text encoding of caption files
     QComboBox *from;
     QWidget *tillForm; // "Till" and its warning, shown while a start hour is chosen
     QComboBox *till;

@@ -138,6 +138,15 @@ QString Configs::CaptionCharset() const
     return ccharset;
 }
 
+void Configs::CaptionCharset(const QString &value)
+{
+    {
+        QMutexLocker lock(&strings);
+        ccharset = value;
+    }
+    Update(QStringLiteral("ccharset"), value);
+}
+
 void Configs::Pause(bool value)
 {
     pause = value;

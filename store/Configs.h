@@ -40,6 +40,8 @@ public:
     // The encoding of caption files: "Auto" finds UTF-8 and takes anything else for
     // Windows-1256; otherwise an encoding name iconv knows.
     QString CaptionCharset() const;
+    // "Auto" (UTF-8 unless the bytes say otherwise), "UTF-8" or a code page FFmpeg knows.
+    void CaptionCharset(const QString &value);
 
     void Cont(bool value);
     void Pause(bool value);

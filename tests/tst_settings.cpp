@@ -351,6 +351,35 @@ private slots:
         QCOMPARE(int(CONFS->arate), 8000);
     }
 
+    // The caption files' encoding: the stored choice shows (also one from outside the list),
+    // and a choice is stored and read at once.
+    void captionEncoding_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none yet") << QString() << "خودکار";
+        QTest::newRow("Windows-1256") << "WINDOWS-1256" << "Windows-1256";
+        QTest::newRow("lower case") << "utf-8" << "UTF-8";
+        QTest::newRow("another code page") << "ISO-8859-6" << "ISO-8859-6";
+    }
+
+    void captionEncoding()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        if (!stored.isEmpty())
+            Store("ccharset", stored);
+        Make();
+        QCOMPARE(settings->charset->currentText(), shown);
+        for (const QString &choice : {QStringLiteral("WINDOWS-1256"), QStringLiteral("Auto")}) {
+            const int index = settings->charset->findData(choice);
+            QVERIFY(index >= 0);
+            emit settings->charset->activated(index);
+            QCOMPARE(Stored("ccharset").toString(), choice);
+            QCOMPARE(CONFS->CaptionCharset(), choice);
+        }
+    }
+
     // "Cancel" changes nothing; "Reset DB" deletes the database and restarts.
     void resetDialog()
     {
