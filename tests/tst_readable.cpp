@@ -351,8 +351,14 @@ class TstReadable : public QObject
             const QImage image = Picture(window);
             QVERIFY(!image.isNull());
             if (scale == 200) {
-                const QString file = shots.filePath(name + (window == dialog ? QStringLiteral("-dialog") : QString()) +
-                                                    QStringLiteral("-200.png"));
+                // The pictures of the small screen beside them, named after it.
+                const QSize screen = window->screen()->size();
+                const QString file =
+                    shots.filePath(name + (window == dialog ? QStringLiteral("-dialog") : QString()) +
+                                   QStringLiteral("-200") +
+                                   (screen.width() < 1100 ? QStringLiteral("-%1x%2").arg(screen.width()).arg(screen.height())
+                                                          : QString()) +
+                                   QStringLiteral(".png"));
                 QVERIFY2(image.save(file), qPrintable(file));
             }
             Examine(window, image, found, scale == 200);
@@ -371,7 +377,7 @@ class TstReadable : public QObject
     }
 
     // Runs this program's `function` on a private X server at `percent` text scale.
-    void Child(const QString &function, int percent, const QSize &screen)
+    void Child(const QStringList &functions, int percent, const QSize &screen)
     {
         Test::XServer display(screen.width(), screen.height(), 96 * percent / 100);
         QVERIFY2(!display.Display().isEmpty(), display.Log().constData());
@@ -383,7 +389,7 @@ class TstReadable : public QObject
         environment.insert(QString::fromLatin1(PackageVariable), package->Path());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {function});
+        child.start(QCoreApplication::applicationFilePath(), functions);
         QVERIFY(child.waitForStarted(10000));
         const bool finished = child.waitForFinished(280000);
         const QByteArray output = child.readAll();
@@ -394,10 +400,13 @@ class TstReadable : public QObject
         QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     }
 
-    // In the child: a fresh window on the sample course, at the size the screens are pictured.
+    // In the child: a fresh window on the sample course, at the size the screens are pictured
+    // or as large as a smaller screen allows.
     bool Start()
     {
-        sample = std::make_unique<Test::SampleWindow>(*package, QStringLiteral(OSMIRA_SERVER_EXE));
+        const QSize room = QSize(1100, 680).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size());
+        sample = std::make_unique<Test::SampleWindow>(*package, QStringLiteral(OSMIRA_SERVER_EXE), room.width(),
+                                                      room.height());
         return sample->Ready();
     }
 
@@ -418,13 +427,18 @@ private slots:
         sample.reset();
     }
 
-    // The parent: every screen at each scale, on a screen large enough for the window at 200 %.
+    // The parent: every screen at each scale, on a screen large enough for the window at 200 %,
+    // and on a 1280 × 800 laptop screen at 200 %, where the window has 640 × 400 to live in.
     void scales_data()
     {
         QTest::addColumn<int>("percent");
-        QTest::newRow("100 %") << 100;
-        QTest::newRow("150 %") << 150;
-        QTest::newRow("200 %") << 200;
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("functions");
+        const QSize large(2560, 1600);
+        QTest::newRow("100 %") << 100 << large << QStringLiteral("screens");
+        QTest::newRow("150 %") << 150 << large << QStringLiteral("screens");
+        QTest::newRow("200 %") << 200 << large << QStringLiteral("screens");
+        QTest::newRow("200 % on 1280 × 800") << 200 << QSize(1280, 800) << QStringLiteral("fits screens");
     }
 
     void scales()
@@ -432,22 +446,16 @@ private slots:
         if (ChildScale())
             QSKIP("the parent's");
         QFETCH(int, percent);
-        Child(QStringLiteral("screens"), percent, QSize(2560, 1600));
-    }
-
-    // The parent: a 1280 × 800 laptop screen at 200 %, where the window has 640 × 400 to live in.
-    void smallScreen()
-    {
-        if (ChildScale())
-            QSKIP("the parent's");
-        Child(QStringLiteral("fits"), 200, QSize(1280, 800));
+        QFETCH(QSize, screen);
+        QFETCH(QString, functions);
+        Child(functions.split(QLatin1Char(' ')), percent, screen);
     }
 
     // The child: the window starts inside the screen, and its smallest size fits it too.
     void fits()
     {
         if (!ChildScale())
-            QSKIP("run by smallScreen");
+            QSKIP("run by scales");
         auto *window = new Win();
         const std::unique_ptr<Win> owner(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -509,6 +517,8 @@ private slots:
             MExam::Page *page = win()->Main()->exam->Current();
             QVERIFY(page && page->exam == quiz);
             QTRY_VERIFY(page->start->isVisible());
+            // On a small screen the button is further down the page.
+            win()->Main()->exam->ensureWidgetVisible(page->start);
             QTest::mouseClick(page->start, Qt::LeftButton, {}, page->start->rect().center());
             QTRY_VERIFY_WITH_TIMEOUT(quiz->running, 10000);
         } else if (screen == QLatin1String("error")) {
