@@ -314,10 +314,9 @@ void Examine(QWidget *window, const QImage &image, Findings &found, bool contras
         }
         const QRect pixels(qRound(area.x() * ratio), qRound(area.y() * ratio), qRound(area.width() * ratio),
                            qRound(area.height() * ratio));
-        const Colours colours = Measure(image.copy(pixels.intersected(image.rect())));
-        const QString exempt = Exempted(widget);
-        if (!exempt.isEmpty())
+        if (!Exempted(widget).isEmpty())
             continue;
+        const Colours colours = Measure(image.copy(pixels.intersected(image.rect())));
         ++found.measured;
         const double ratioFound = Contrast(colours.back, colours.text);
         if (colours.inked == 0 || ratioFound < 4.5)
@@ -352,11 +351,11 @@ class TstReadable : public QObject
             QVERIFY(!image.isNull());
             if (scale == 200) {
                 // The pictures of the small screen beside them, named after it.
-                const QSize screen = window->screen()->size();
+                const QSize screen = window->screen()->size() * window->devicePixelRatioF();
                 const QString file =
                     shots.filePath(name + (window == dialog ? QStringLiteral("-dialog") : QString()) +
                                    QStringLiteral("-200") +
-                                   (screen.width() < 1100 ? QStringLiteral("-%1x%2").arg(screen.width()).arg(screen.height())
+                                   (screen.width() < 2200 ? QStringLiteral("-%1x%2").arg(screen.width()).arg(screen.height())
                                                           : QString()) +
                                    QStringLiteral(".png"));
                 QVERIFY2(image.save(file), qPrintable(file));
@@ -376,10 +375,11 @@ class TstReadable : public QObject
             QVERIFY2(found.measured > 0, qPrintable(where + "no text measured"));
     }
 
-    // Runs this program's `function` on a private X server at `percent` text scale.
-    void Child(const QStringList &functions, int percent, const QSize &screen)
+    // Runs this program's `functions` on a private X server at `percent` text scale, which the
+    // desktop names (or, when not `named`, leaves to the toolkit: 100 % expected).
+    void Child(const QStringList &functions, int percent, const QSize &screen, bool named)
     {
-        Test::XServer display(screen.width(), screen.height(), 96 * percent / 100);
+        Test::XServer display(screen.width(), screen.height(), named ? 96 * percent / 100 : 0);
         QVERIFY2(!display.Display().isEmpty(), display.Log().constData());
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -391,7 +391,7 @@ class TstReadable : public QObject
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), functions);
         QVERIFY(child.waitForStarted(10000));
-        const bool finished = child.waitForFinished(280000);
+        const bool finished = child.waitForFinished(200000);
         const QByteArray output = child.readAll();
         if (!finished) {
             child.kill();
@@ -434,11 +434,14 @@ private slots:
         QTest::addColumn<int>("percent");
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QString>("functions");
+        QTest::addColumn<bool>("named");
         const QSize large(2560, 1600);
-        QTest::newRow("100 %") << 100 << large << QStringLiteral("screens");
-        QTest::newRow("150 %") << 150 << large << QStringLiteral("screens");
-        QTest::newRow("200 %") << 200 << large << QStringLiteral("screens");
-        QTest::newRow("200 % on 1280 × 800") << 200 << QSize(1280, 800) << QStringLiteral("fits screens");
+        QTest::newRow("100 %") << 100 << large << QStringLiteral("screens") << true;
+        QTest::newRow("150 %") << 150 << large << QStringLiteral("screens") << true;
+        QTest::newRow("200 %") << 200 << large << QStringLiteral("screens") << true;
+        QTest::newRow("200 % on 1280 × 800") << 200 << QSize(1280, 800) << QStringLiteral("fits screens") << true;
+        // An X server's own density (Xvfb says 100 dpi) is not a text scale: whole factors only.
+        QTest::newRow("none named") << 100 << QSize(1280, 800) << QStringLiteral("fits") << false;
     }
 
     void scales()
@@ -448,7 +451,8 @@ private slots:
         QFETCH(int, percent);
         QFETCH(QSize, screen);
         QFETCH(QString, functions);
-        Child(functions.split(QLatin1Char(' ')), percent, screen);
+        QFETCH(bool, named);
+        Child(functions.split(QLatin1Char(' ')), percent, screen, named);
     }
 
     // The child: the window starts inside the screen, and its smallest size fits it too.

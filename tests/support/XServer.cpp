@@ -42,6 +42,10 @@ XServer::XServer(int width, int height, int dpi)
         return;
     }
     const QString name = QLatin1Char(':') + QString::fromLatin1(chosen.trimmed());
+    if (dpi <= 0) {
+        display = name;
+        return;
+    }
     QProcess resources;
     resources.setProcessChannelMode(QProcess::MergedChannels);
     resources.start(QStringLiteral("xprop"),

@@ -6,7 +6,7 @@ namespace Test {
 
 // A private X server (Xvfb, with OpenGL) of a given screen size, with the desktop's text scale
 // set as desktops set it: the X resource "Xft.dpi" (96 is 100 %). A test starts programs on it
-// through Display(); the server ends with the object.
+// through Display(); the server ends with the object. A `dpi` of 0 sets no text scale.
 class XServer
 {
 public:

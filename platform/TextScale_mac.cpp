@@ -1,0 +1,10 @@
+#include "platform/TextScale.h"
+
+namespace Platform {
+
+double DesktopTextScale()
+{
+    return 0;
+}
+
+}
