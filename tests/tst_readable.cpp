@@ -18,11 +18,9 @@
 #include "overlays/MError.h"
 #include "overlays/MText.h"
 #include "player/Decoder.h"
-#include "store/Configs.h"
 #include "tests/support/SampleWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XServer.h"
-#include "ui/LElide.h"
 #include "ui/WDialog.h"
 #include "view/WFoot.h"
 #include "view/WMain.h"
@@ -460,8 +458,9 @@ private slots:
     {
         if (!ChildScale())
             QSKIP("run by scales");
+        Test::Sandbox box;
         auto *window = new Win();
-        const std::unique_ptr<Win> owner(window);
+        std::unique_ptr<Win> owner(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->devicePixelRatioF(), ChildScale() / 100.0);
         const QRect room = window->screen()->availableGeometry();
@@ -480,6 +479,8 @@ private slots:
         qInfo("smallest window at %d %%: %d x %d (%d x %d pixels)", ChildScale(), window->width(), window->height(),
               qRound(window->width() * window->devicePixelRatioF()),
               qRound(window->height() * window->devicePixelRatioF()));
+        owner.reset();
+        Test::EndProgram();
     }
 
     // The child: the main screens one after another.
