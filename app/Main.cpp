@@ -4,7 +4,6 @@
 #include "app/Termination.h"
 #include "app/Win.h"
 #include "platform/Memory.h"
-#include "platform/TextScale.h"
 #include "ui/WDialog.h"
 
 #include <BuildConfig.h>
@@ -39,17 +38,9 @@ void FollowDesktopScale()
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
 #endif
     // The desktop's text scale (Xft.dpi on X11, the display's scale on macOS, QT_SCALE_FACTOR)
-    // becomes the device-pixel ratio, which scales the style sheets' pixel sizes too. Taken as
-    // it is: rounded, 150 % would draw everything at 200 %.
-    auto policy = Qt::HighDpiScaleFactorRoundingPolicy::PassThrough;
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Where the desktop names no text scale, Qt 5 takes the X server's density of the screen
-    // instead, a measure rather than a choice (1.04 or 0.96 of the design on common screens):
-    // whole factors only, then.
-    if (Platform::DesktopTextScale() <= 0)
-        policy = Qt::HighDpiScaleFactorRoundingPolicy::Round;
-#endif
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(policy);
+    // becomes the device-pixel ratio, which scales the style sheets' pixel sizes too, in whole
+    // factors: every line and picture stays on whole pixels (150 % is drawn at 200 %).
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
 namespace {

@@ -39,7 +39,6 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev libswresample-dev libswscale-dev
   ffmpeg python3 openssl xvfb xauth pulseaudio pulseaudio-utils libgl1-mesa-dri dbus
   libarchive-dev libarchive-tools zip unzip
-  libxcb1-dev # the desktop's text scale, read from the X server at start-up
   libicu-dev # the caption tests check line directions against ICU's bidirectional algorithm
   desktop-file-utils appstream shared-mime-info dpkg-dev file lintian devscripts
   util-linux mount coreutils # unshare, mount, chroot: free-space checks in a chroot of their own

@@ -56,6 +56,13 @@ int ChildScale()
     return qEnvironmentVariableIntValue(ScaleVariable);
 }
 
+// The device-pixel ratio the program draws the child's scale at: whole factors, the nearest
+// (150 % at 2).
+qreal DrawnScale()
+{
+    return std::round(ChildScale() / 100.0);
+}
+
 // Texts whose colours the program's look fixes, with the figures they reach: left out of the
 // contrast check until the look changes.
 struct Exempt
@@ -435,7 +442,7 @@ private slots:
         QTest::addColumn<bool>("named");
         const QSize large(2560, 1600);
         QTest::newRow("100 %") << 100 << large << QStringLiteral("screens") << true;
-        QTest::newRow("150 %") << 150 << large << QStringLiteral("screens") << true;
+        QTest::newRow("150 %, drawn at 200 %") << 150 << large << QStringLiteral("screens") << true;
         QTest::newRow("200 %") << 200 << large << QStringLiteral("screens") << true;
         QTest::newRow("200 % on 1280 × 800") << 200 << QSize(1280, 800) << QStringLiteral("fits screens") << true;
         // An X server's own density (Xvfb says 100 dpi) is not a text scale: whole factors only.
@@ -462,7 +469,7 @@ private slots:
         auto *window = new Win();
         std::unique_ptr<Win> owner(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->devicePixelRatioF(), ChildScale() / 100.0);
+        QCOMPARE(window->devicePixelRatioF(), DrawnScale());
         const QRect room = window->screen()->availableGeometry();
         QVERIFY2(room.contains(window->frameGeometry()),
                  qPrintable(QStringLiteral("%1 × %2 at %3, %4 on a screen of %5 × %6")
@@ -498,8 +505,8 @@ private slots:
             QSKIP("run by scales");
         QFETCH(QString, screen);
         QVERIFY(Start());
-        // The desktop's scale reached the window, unrounded.
-        QCOMPARE(win()->devicePixelRatioF(), ChildScale() / 100.0);
+        // The desktop's scale reached the window, to the nearest whole factor.
+        QCOMPARE(win()->devicePixelRatioF(), DrawnScale());
         if (screen == QLatin1String("courses")) {
             win()->Side()->Home();
         } else if (screen == QLatin1String("settings")) {
