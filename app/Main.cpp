@@ -28,6 +28,19 @@ QTranslator *Prepare()
     return Language::Set(Language::Persian);
 }
 
+void FollowDesktopScale()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 always scales to the screen and draws pixmaps at its density.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+#endif
+    // The desktop's text scale (Xft.dpi on X11, the display's scale on macOS, QT_SCALE_FACTOR)
+    // becomes the device-pixel ratio, which scales the style sheets' pixel sizes too, in whole
+    // factors: every line and picture stays on whole pixels (150 % is drawn at 200 %).
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+}
+
 namespace {
 // macOS hands a package opened in Finder to the running program as an event, not an argument.
 class Opener : public QObject
@@ -86,13 +99,7 @@ int Main(int argc, char *argv[], const char *sampleCourse)
     std::srand(unsigned(QDateTime::currentSecsSinceEpoch()));
     QCoreApplication::setApplicationName(QStringLiteral("OsmiraPlayer"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Build::Version));
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6 always scales to the screen and draws pixmaps at its density.
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-#endif
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
-
+    FollowDesktopScale();
     auto *app = new QApplication(argc, argv);
     // The one argument of its own: a course package the desktop asks to open.
     const QString package = Instance::Argument(QCoreApplication::arguments());

@@ -9,3 +9,7 @@ class QTranslator;
 // Everything main does before constructing the window, once an application object exists;
 // returns the installed translator. Tests call it to start the way the program does.
 QTranslator *Prepare();
+
+// The high-DPI settings of start-up, made before the application object exists: the window
+// follows the desktop's text scale. Tests call it to scale the way the program does.
+void FollowDesktopScale();

@@ -42,6 +42,10 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
     setFocusPolicy(Qt::ClickFocus);
     setMinimumSize(352, 199);
     resize(900, 600);
+    // A small screen at a large text scale (a 1280 × 800 laptop at 200 % leaves 640 × 400):
+    // the window starts inside it.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableGeometry().size()));
 
     grid = new QGridLayout(this);
     grid->setSpacing(1);

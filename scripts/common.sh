@@ -43,6 +43,7 @@ PACKAGES=(
   desktop-file-utils appstream shared-mime-info dpkg-dev file lintian devscripts
   util-linux mount coreutils # unshare, mount, chroot: free-space checks in a chroot of their own
   at-spi2-core python3-pyatspi # the accessibility bus and a screen reader's view of the screens
+  x11-utils # xprop: the text scale of the readability test's own X servers (Xft.dpi)
 )
 
 install_packages() {
