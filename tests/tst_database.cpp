@@ -5,6 +5,7 @@
 #include "course/SCourses.h"
 #include "store/Configs.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Language.h"
 #include "ui/WDialog.h"
 
 #include <QFile>
@@ -94,7 +95,13 @@ class TstDatabase : public QObject
     }
 
 private slots:
-    void initTestCase() { Test::NameApplication(); }
+    void initTestCase()
+    {
+        Test::NameApplication();
+        // The interface's catalogue from the start, as the program has it: a dialog made before
+        // the window sets the language speaks it too.
+        Language::Set(Language::Persian);
+    }
     void init() { box = std::make_unique<Test::Sandbox>(); }
     void cleanup()
     {
@@ -397,8 +404,9 @@ private slots:
         QCOMPARE(restarts, 0);
         const auto buttons = dialog->findChildren<QPushButton *>();
         QCOMPARE(buttons.size(), 1);
-        QCOMPARE(buttons[0]->text(), QStringLiteral("Reset APP"));
-        QVERIFY(dialog->Label()->text().contains(QStringLiteral("DB ")));
+        QCOMPARE(buttons[0]->text(), QCoreApplication::translate("Win", "Reset APP"));
+        const QString said = QCoreApplication::translate("Win", "DB %1 Error.");
+        QVERIFY(dialog->Label()->text().contains(said.left(said.indexOf(QStringLiteral("%1")))));
         QVERIFY(QFileInfo::exists(db));
         QCOMPARE(CONFS->gain.load(), 50); // settings fall back to their defaults
 
