@@ -159,6 +159,9 @@ Win::Win(Decoder *engine) : network(new QNetworkAccessManager)
 
 Win::~Win()
 {
+    // Events of the view still to come (the queued calls sent below among them) find a window
+    // half taken apart: they are the view's own from here on.
+    main->removeEventFilter(this);
     if (decoder->isRunning())
         decoder->Stop(true);
     delete decoder;

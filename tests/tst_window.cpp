@@ -324,6 +324,18 @@ private slots:
                  QSize(qRound(win->Main()->width() * ratio), qRound(win->Main()->height() * ratio)));
     }
 
+    // A change of the player view still queued when the window closes arrives while the window
+    // is taken apart: the window no longer handles the view's events then (it crashed on Qt 6.8,
+    // where a layout queued at the close resized the view).
+    void viewChangedAtCloseIsLeftAlone()
+    {
+        QWidget *view = win->Main();
+        QMetaObject::invokeMethod(view, [view] { view->resize(view->width() / 2, view->height() / 2); },
+                                  Qt::QueuedConnection);
+        delete win;
+        win = nullptr;
+    }
+
     void titleBarButtons()
     {
         WHead *head = win->Main()->head;
