@@ -212,6 +212,8 @@ private:
     void NoteStarted(WMedia *media);
     // The open course's lessons to the caption index (WinCaptions.cpp).
     void IndexCaptions();
+    // A lesson's file finished downloading: the caption streams inside it are read.
+    void LessonWhole(WMedia *media);
     // After the decoder started `media`: the jump to the cue a search result asked for.
     void CueStarted(WMedia *media);
     // False, after telling the learner, where a note would last for this session only.

@@ -8,6 +8,7 @@
 #include "captions/STranscript.h"
 #include "course/SCourse.h"
 #include "course/WMedia.h"
+#include "downloads/SDownloads.h"
 #include "notes/Notes.h"
 #include "platform/PreventSleep.h"
 #include "player/Decoder.h"
@@ -64,6 +65,16 @@ void Win::CaptionsWire()
         if (courseOpen && !contents->searchRow->isHidden() && !contents->edit->text().isEmpty())
             contents->Search(contents->edit->text().toLower());
     };
+    // A file that finishes downloading, played or queued, has its caption streams read.
+    connect(decoder, &Decoder::Whole, this, [this] { LessonWhole(qobject_cast<WMedia *>(current)); });
+    connect(side->Downloads(), &SDownloads::Whole, this,
+            [this](const QByteArray &courseLid, const QByteArray &courseCid, const QByteArray &mid) {
+                if (!courseOpen || courseLid != lid || courseCid != cid)
+                    return;
+                for (WContent *row : side->Contents()->Contents())
+                    if (auto *media = qobject_cast<WMedia *>(row); media && media->id == mid)
+                        LessonWhole(media);
+            });
     connect(captionIndex, &CaptionIndex::Built, this, again);
     connect(captionIndex, &CaptionIndex::Updated, this, again);
     connect(captionIndex, &CaptionIndex::Built, this, [this] {
@@ -83,12 +94,22 @@ void Win::IndexCaptions()
         if (!media)
             continue;
         // The streams inside a media file only once it is whole, as the session reads them.
-        const int variant = media->Variant();
-        const QFileInfo file(media->File(variant));
-        const bool whole = file.isFile() && (media->size[variant] <= 0 || file.size() >= media->size[variant]);
-        lessons.append({media->id, media->Hex(), whole ? file.absoluteFilePath() : QString()});
+        lessons.append({media->id, media->Hex(), media->WholeFile()});
     }
     captionIndex->Course(storage, lessons, CONFS ? CONFS->CaptionCharset() : QString());
+}
+
+void Win::LessonWhole(WMedia *media)
+{
+    if (!courseOpen || !media)
+        return;
+    // The variant in use may not be the one that finished.
+    const QString file = media->WholeFile();
+    if (file.isEmpty())
+        return;
+    captionIndex->Refresh(media->id, file);
+    if (media == current)
+        captions->Whole();
 }
 
 QVector<CaptionHit> Win::FindCaptions(const QString &query, int limit, int *total)

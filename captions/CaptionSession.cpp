@@ -5,7 +5,6 @@
 #include "course/WMedia.h"
 #include "ui/WAction.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -57,12 +56,15 @@ void CaptionSession::Started(WMedia *item)
     folder = item->storage;
     hex = item->Hex();
     // Streams inside the media file only once it is whole: reading them runs to its end.
-    const int variant = item->Variant();
-    const QFileInfo file(item->File(variant));
-    const bool whole = file.isFile() && (item->size[variant] <= 0 || file.size() >= item->size[variant]);
-    request = loader.Find(folder, hex, whole ? file.absoluteFilePath() : QString());
+    request = loader.Find(folder, hex, item->WholeFile());
     if (item->audio)
         ticks.start();
+}
+
+void CaptionSession::Whole()
+{
+    if (media)
+        request = loader.Find(folder, hex, media->WholeFile());
 }
 
 void CaptionSession::Stopped()
@@ -73,6 +75,7 @@ void CaptionSession::Stopped()
     model.Clear();
     model.tracks.clear();
     track = -1;
+    arrived = false;
     showing.clear();
     current = -1;
     at = -1;
@@ -86,11 +89,14 @@ void CaptionSession::Found(quint64 number, const QVector<CaptionTrack> &tracks)
 {
     if (number != request || !media)
         return;
+    // Found again (the file became whole): the track being shown is kept, and read only if
+    // its cues had not come back yet.
+    const int kept = track >= 0 ? int(tracks.indexOf(model.tracks[track])) : -1;
     model.tracks = tracks;
-    track = Pick();
+    track = kept >= 0 ? kept : Pick();
     emit Changed();
     emit Chosen();
-    if (track >= 0)
+    if (track >= 0 && !(kept >= 0 && arrived))
         Read(track);
 }
 
@@ -107,6 +113,7 @@ int CaptionSession::Pick() const
 void CaptionSession::Read(int index)
 {
     model.Clear();
+    arrived = false;
     showing.clear();
     current = -1;
     Redraw();
@@ -117,6 +124,7 @@ void CaptionSession::Loaded(quint64 number, const CaptionTrack &read, const Capt
 {
     if (number != request || !media || track < 0 || !(model.tracks[track] == read))
         return;
+    arrived = true;
     if (result.fault != CaptionRead::None) {
         if (!result.detail.isEmpty())
             qWarning("Captions of %s: %s", qUtf8Printable(read.path), qUtf8Printable(result.detail));

@@ -36,6 +36,9 @@ public:
     void Course(const QByteArray &lid, const QByteArray &cid);
     void Started(WMedia *media);
     void Stopped();
+    // The lesson's media file became whole: the streams inside it join its tracks; the track
+    // chosen stays as it is.
+    void Whole();
     // The lesson is at `seconds` (a picture of that moment is being shown).
     void Tick(double seconds);
     // The C key: captions on or off.
@@ -84,6 +87,7 @@ private:
     QDir folder;
     QString hex;
     int track = -1;
+    bool arrived = false;    // the cues of `track` came back (or its fault did)
     quint64 request = 0;     // the loader's request for this lesson's tracks or cues
     QVector<int> showing;    // the cues on the overlay
     int current = -1;        // the cue of the moment

@@ -83,6 +83,14 @@ QString WMedia::File(int variant) const
     return storage.filePath(Hex() + (variant ? QStringLiteral("L.dorv") : QStringLiteral(".dorv")));
 }
 
+QString WMedia::WholeFile() const
+{
+    const int variant = Variant();
+    const QFileInfo file(File(variant));
+    const bool whole = file.isFile() && (size[variant] <= 0 || file.size() >= size[variant]);
+    return whole ? file.absoluteFilePath() : QString();
+}
+
 void WMedia::Menu(const QPoint &globalPosition)
 {
     const int low = Variant();

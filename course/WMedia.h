@@ -26,6 +26,8 @@ public:
     int Variant() const;
     // The path of a variant's file in the storage folder.
     QString File(int variant) const;
+    // The absolute path of the chosen variant's file once it has all its bytes, else empty.
+    QString WholeFile() const;
 
     bool audio;
     QString title; // the name as written in the document

@@ -256,10 +256,13 @@ void SDownloads::Update(double progress, int code, int sub)
     if (row && progress < 1)
         row->Update(progress, code, sub);
     if (progress >= 1) {
-        if (row)
+        if (row) {
+            const QByteArray lid = row->lid, cid = row->cid, mid = row->mid;
             Delete(row);
-        else
+            emit Whole(lid, cid, mid);
+        } else {
             Next();
+        }
     } else if (code != JobCode::None) {
         Next();
     }

@@ -60,6 +60,10 @@ public:
     BButton *help;
     QTimer *timer;
 
+signals:
+    // A queued file finished downloading: the lesson `mid` of course `lid`/`cid` is whole.
+    void Whole(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid);
+
 private:
     void Icon();
 

@@ -991,7 +991,15 @@ void Decoder::DownloadedNow()
         return;
     const int value = DownloadedSeconds();
     if (value > downloaded) {
+        // The first report of a session says only where it starts.
+        const bool first = downloaded < 0;
         downloaded = value;
         emit Downloading(value);
+        if (first)
+            whole = downloader->Present() >= fileSize;
+    }
+    if (!whole && downloader->Present() >= fileSize) {
+        whole = true;
+        emit Whole();
     }
 }

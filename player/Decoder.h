@@ -154,6 +154,8 @@ public:
 signals:
     void Started(WMedia *media, int width, int height);
     void Downloading(int seconds);
+    // The session's file, short when it started, now has all its bytes. Once per session.
+    void Whole();
     void Loading(double fraction, const QString &text);
     void Playing(int second, bool afterSeek);
     void Paint(AVFrame *frame);
@@ -347,6 +349,7 @@ protected:
     std::vector<std::pair<qint64, qint64>> index;
     int indexBase[2] = {0, 1};
     int cursor = 0;
+    bool whole = false; // the file had all its bytes at the last report
 
     QFile file;
 

@@ -103,7 +103,7 @@ inline std::unique_ptr<WMedia> Item(const QString &hex, qint64 size, int mask, c
 class Recorder : public QObject
 {
 public:
-    enum Kind { Started, Downloading, Loading, Playing, Error };
+    enum Kind { Started, Downloading, Whole, Loading, Playing, Error };
     struct Event
     {
         Kind kind;
@@ -119,6 +119,7 @@ public:
         clock.start();
         connect(decoder, &Decoder::Started, this, [this](WMedia *, int w, int h) { Add({Started, w, h}); });
         connect(decoder, &Decoder::Downloading, this, [this](int s) { Add({Downloading, s}); });
+        connect(decoder, &Decoder::Whole, this, [this] { Add({Whole}); });
         connect(decoder, &Decoder::Loading, this, [this](double f, const QString &t) {
             Event e{Loading};
             e.fraction = f;

@@ -18,6 +18,7 @@
 #include "course/SearchText.h"
 #include "course/WCaptionHit.h"
 #include "course/WMedia.h"
+#include "downloads/SDownloads.h"
 #include "tests/engine_fixture.h"
 #include "tests/support/CaptionCorpus.h"
 #include "tests/support/LocalServer.h"
@@ -182,13 +183,13 @@ void Type(QWidget *widget, const QString &text)
 }
 
 // A course of several video lessons, "Lesson 1", "Lesson 2", ..., in `folder`, stored under Cid;
-// none of their media files is there.
-void StoreLessons(const QString &folder, const QStringList &hexes)
+// none of their media files is there. Each file is to have `size` bytes.
+void StoreLessons(const QString &folder, const QStringList &hexes, qint64 size = 1000)
 {
     QJsonArray items{QJsonObject{{"_id", "aaaaaaaaaaaaaaaaaaaaaaa1"}, {"type", "seg"}, {"stat", 1}, {"name", "Part"}}};
     for (int i = 0; i < hexes.size(); ++i)
         items.append(QJsonObject{{"_id", hexes[i]}, {"type", "vid"}, {"stat", 1}, {"name", QString("Lesson %1").arg(i + 1)},
-                                 {"time", 120000}, {"size", QJsonArray{1000, 0}}, {"cdn", QJsonArray{1, 0}}});
+                                 {"time", 120000}, {"size", QJsonArray{size, 0}}, {"cdn", QJsonArray{1, 0}}});
     QSqlQuery q;
     q.prepare("REPLACE INTO courses (lid, cid, data, info, path, sync) VALUES (?, ?, ?, ?, ?, 0)");
     q.addBindValue(Lid);
@@ -1476,6 +1477,86 @@ private slots:
             QCOMPARE(contents->Hits()[0]->media.data(), second);
             QCOMPARE(contents->Hits()[0]->hit.start, 61.0);
             QCOMPARE(contents->Hits()[0]->hit.language, QString("en"));
+            win->Close(0, 0, QString());
+        }
+        Test::EndProgram();
+    }
+
+    // The caption stream inside a lesson's file is searched and offered once the file has
+    // all its bytes: the lesson in use when the engine says so, another when the download
+    // list finishes it; not before, and not for another course.
+    void streamsOnceWhole()
+    {
+        Test::KeepSoundServer();
+        Test::PrepareProgram();
+        auto box = std::make_unique<Test::Sandbox>();
+        QTemporaryDir course;
+        const QString hex2 = "0123456789abcdef01234568";
+        const QString made = QDir(course.path()).filePath("made.mp4");
+        QDir::setCurrent(folder.path());
+        QVERIFY(Ffmpeg(made, {"-f", "lavfi", "-i", "color=c=blue:s=64x48:d=7", "-i", "lesson.srt", "-map", "0", "-map",
+                              "1", "-c:v", "libx264", "-preset", "ultrafast", "-c:s", "mov_text", "-f", "mp4"}));
+        QFile file(made);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        const auto lay = [&](const QString &hex, const QByteArray &bytes) {
+            return Write(QDir(course.path()).filePath(hex + ".dorv"), bytes);
+        };
+        QVERIFY(lay(Hex, whole.left(whole.size() / 2)));
+        QVERIFY(lay(hex2, whole.left(whole.size() / 2)));
+        {
+            auto *fake = new Test::FakeDecoder;
+            auto win = std::make_unique<Win>(fake);
+            win->resize(1000, 700);
+            win->show();
+            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            StoreLessons(course.path(), {Hex, hex2}, whole.size());
+            win->Course(Lid, Cid);
+            QTRY_VERIFY(win->Side()->Contents()->isVisible());
+            SCourse *contents = win->Side()->Contents();
+            auto *first = qobject_cast<WMedia *>(contents->Contents().value(0));
+            auto *second = qobject_cast<WMedia *>(contents->Contents().value(1));
+            QVERIFY(first && second);
+            QTRY_VERIFY(win->CaptionText()->Ready());
+            QTest::mouseClick(contents->searchButton, Qt::LeftButton);
+            QTest::keyClicks(contents->edit, "welcome");
+            QTRY_VERIFY_WITH_TIMEOUT(!contents->timer->isActive(), 5000);
+            QVERIFY(contents->Hits().isEmpty());
+
+            CaptionSession *session = win->Captions();
+            QSignalSpy changed(session, &CaptionSession::Changed);
+            win->Start(first);
+            win->Started(first, 320, 180);
+            QVERIFY(changed.wait(10000));
+            QVERIFY(session->Model().tracks.isEmpty());
+
+            // The lesson in use finishes downloading.
+            QSignalSpy updated(win->CaptionText(), &CaptionIndex::Updated);
+            QVERIFY(lay(Hex, whole));
+            emit fake->Whole();
+            QVERIFY(updated.wait(10000));
+            QTRY_COMPARE(contents->Hits().size(), 1);
+            QCOMPARE(contents->Hits()[0]->media.data(), first);
+            QCOMPARE(contents->Hits()[0]->hit.start, 3.0);
+            QTRY_COMPARE_WITH_TIMEOUT(session->Model().tracks.size(), 1, 10000);
+            QVERIFY(session->Model().tracks[0].Embedded());
+            QCOMPARE(session->Track(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(session->Model().Cues().size(), 3, 10000);
+
+            // Another lesson, finished by the download list; a report for another course is
+            // left alone.
+            QVERIFY(lay(hex2, whole));
+            updated.clear();
+            SDownloads *list = win->Side()->Downloads();
+            emit list->Whole(Lid, "other", second->id);
+            QVERIFY(!updated.wait(1000));
+            emit list->Whole(Lid, Cid, second->id);
+            QVERIFY(updated.wait(10000));
+            QTRY_COMPARE(contents->Hits().size(), 2);
+            QCOMPARE(contents->Hits()[1]->media.data(), second);
+            // The lesson in use kept its track and cues.
+            QCOMPARE(session->Track(), 0);
+            QCOMPARE(session->Model().Cues().size(), 3);
             win->Close(0, 0, QString());
         }
         Test::EndProgram();

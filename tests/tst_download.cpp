@@ -269,6 +269,7 @@ private slots:
         QCOMPARE(s->rec->Count(R::Error), 0);
         QCOMPARE(server->Requests().size(), 0);
         QCOMPARE(s->decoder.Downloaded(), 4);
+        QCOMPARE(s->rec->Count(R::Whole), 0); // it was whole from the start
     }
 
     void partialFileResumes()
@@ -712,7 +713,11 @@ private slots:
         for (int i = 1; i < seconds.size(); ++i)
             QVERIFY(seconds[i] > seconds[i - 1]);
         QCOMPARE(s->decoder.Downloaded(), 8);
+        // Told once that the file is whole, after its last bytes are written.
+        QVERIFY(s->rec->Wait(R::Whole, nullptr, 20000));
         QVERIFY(Holds(s->Target(), big));
+        QTest::qWait(200);
+        QCOMPARE(s->rec->Count(R::Whole), 1);
     }
 
     // A sound lesson that ran out of data: once the data flows again the loading overlay is
