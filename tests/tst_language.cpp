@@ -25,7 +25,7 @@
 #include "settings/SSettings.h"
 #include "store/Configs.h"
 #include "tests/support/Interface.h"
-#include "tests/support/LocalServer.h"
+#include "tests/support/SampleWindow.h"
 #include "tests/support/TestSupport.h"
 #include "ui/BButton.h"
 #include "ui/WPane.h"
@@ -35,13 +35,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QJsonDocument>
 #include <QLineEdit>
-#include <QJsonObject>
-#include <QProcess>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -50,31 +46,16 @@ class TstLanguage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir made; // the sample package, written once
+    std::unique_ptr<Test::SamplePackage> package; // written once
     QByteArray lid, cid;
     QSet<QString> course; // the sample course's own texts
 
-    std::unique_ptr<Test::Sandbox> box;
-    std::unique_ptr<QTemporaryDir> library;
-    std::unique_ptr<Test::LocalServer> server;
-    Win *win = nullptr;
+    std::unique_ptr<Test::SampleWindow> sample;
+    Win *win = nullptr; // the sample's
 
-    WContent *Item(int index) const { return win->Side()->Contents()->Contents().value(index); }
+    WContent *Item(int index) const { return sample->Item(index); }
 
-    void Start()
-    {
-        win = new Win();
-        win->resize(1100, 680);
-        win->move(0, 0);
-        win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win));
-    }
-
-    void OpenSample()
-    {
-        win->Course(lid, cid);
-        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 5, 10000);
-    }
+    void OpenSample() { QVERIFY(sample->Open()); }
 
     // Nothing on any window on screen is in the other language.
     void Clean(Language::Lang lang, const char *when)
@@ -141,51 +122,29 @@ private slots:
     {
         Test::KeepSoundServer();
         Test::PrepareProgram();
-        QProcess sample;
-        sample.setProcessChannelMode(QProcess::MergedChannels);
-        sample.start(QStringLiteral(OSMIRA_SOURCE_DIR "/tools/sample/make-sample.sh"), {made.path()});
-        QVERIFY2(sample.waitForFinished(180000) && sample.exitCode() == 0, sample.readAll().constData());
-        QFile package(QDir(made.path()).filePath(QStringLiteral("course.json")));
-        QVERIFY(package.open(QIODevice::ReadOnly));
-        const QJsonObject document = QJsonDocument::fromJson(package.readAll()).object();
-        lid = QByteArray::fromHex(document.value(QStringLiteral("lid")).toString().toLatin1());
-        cid = QByteArray::fromHex(document.value(QStringLiteral("cid")).toString().toLatin1());
-        QVERIFY(!lid.isEmpty() && !cid.isEmpty());
-        course = Test::CourseTexts(made.path());
+        package = std::make_unique<Test::SamplePackage>();
+        QVERIFY2(package->Made(), package->Log().constData());
+        lid = package->lid;
+        cid = package->cid;
+        course = Test::CourseTexts(package->Path());
         QVERIFY(course.size() > 10);
     }
 
     void init()
     {
-        box = std::make_unique<Test::Sandbox>();
-        library = std::make_unique<QTemporaryDir>();
-        for (const QString &name : QDir(made.path()).entryList(QDir::Files))
-            QVERIFY(QFile::copy(QDir(made.path()).filePath(name), QDir(library->path()).filePath(name)));
-        QVERIFY(QDir(library->path()).mkdir(QStringLiteral("data")));
-        const QDir data(QDir(made.path()).filePath(QStringLiteral("data")));
-        for (const QString &name : data.entryList(QDir::Files))
-            QVERIFY(QFile::copy(data.filePath(name), QDir(library->path()).filePath("data/" + name)));
-
-        server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), made.path());
-        QVERIFY2(server->Port(), server->Log().constData());
-        server->Route();
-        Start();
-        QVERIFY(win->AddCourse(library->path()));
+        sample = std::make_unique<Test::SampleWindow>(*package, QStringLiteral(OSMIRA_SERVER_EXE));
+        QVERIFY2(sample->Ready(), qPrintable(sample->Error()));
+        win = sample->win;
     }
 
     void cleanup()
     {
-        if (QTest::currentTestFailed() && server)
-            qWarning().noquote() << "server log:\n" << server->Log();
-        delete win;
+        if (QTest::currentTestFailed() && sample)
+            qWarning().noquote() << "server log:\n" << sample->ServerLog();
+        sample.reset();
         win = nullptr;
-        Test::EndProgram();
         // The next test starts in Persian, as a new start does.
         Language::Set(Language::Persian);
-        server.reset();
-        library.reset();
-        box.reset();
-        Test::NameApplication();
     }
 
     // A lesson plays on through two switches: the engine is not started again and its clock
@@ -321,12 +280,11 @@ private slots:
     void startsInTheStoredLanguage()
     {
         Test::ChooseLanguage(win, Language::English);
-        delete win;
-        win = nullptr;
-        Test::EndProgram();
+        sample->Close();
         Prepare(); // as a new start does, in Persian until the settings are read
         QCOMPARE(Language::Current(), Language::Persian);
-        Start();
+        QVERIFY(sample->Show());
+        win = sample->win;
         QCOMPARE(Language::Current(), Language::English);
         QCOMPARE(win->Side()->Settings()->language->currentText(), QStringLiteral("English"));
         win->Side()->Home();

@@ -30,7 +30,7 @@
 #include "server/CourseServer.h"
 #include "store/Configs.h"
 #include "tests/support/Interface.h"
-#include "tests/support/LocalServer.h"
+#include "tests/support/SampleWindow.h"
 #include "tests/support/TestSupport.h"
 #include "ui/BButton.h"
 #include "ui/WDialog.h"
@@ -54,7 +54,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -147,17 +146,15 @@ private:
     const Language::Lang lang;
     QSet<QString> course; // the sample course's own texts, in its own language
 
-    QTemporaryDir made; // the sample package, written once
+    std::unique_ptr<Test::SamplePackage> package; // written once
     QDir shots{QStringLiteral(OSMIRA_SCREENS_DIR)};
     QByteArray lid, cid;
 
-    std::unique_ptr<Test::Sandbox> box;
-    std::unique_ptr<QTemporaryDir> library;
-    std::unique_ptr<Test::LocalServer> server;
-    Win *win = nullptr;
+    std::unique_ptr<Test::SampleWindow> sample;
+    Win *win = nullptr; // the sample's
     QList<QJsonObject> heard; // what the screen reader found on the last screen
 
-    WContent *Item(int index) const { return win->Side()->Contents()->Contents().value(index); }
+    WContent *Item(int index) const { return sample->Item(index); }
 
     // Presses Tab until `reached` holds for the focused widget (closed segments are opened
     // with Enter on their headers on the way); the widget, or null.
@@ -297,23 +294,10 @@ private:
         Hear(name);
     }
 
-    void OpenSample()
-    {
-        win->Course(lid, cid);
-        QTRY_COMPARE_WITH_TIMEOUT(win->Side()->Contents()->Contents().size(), 5, 10000);
-    }
+    void OpenSample() { QVERIFY(sample->Open()); }
 
     // Starts the video lesson and plays it from `second` until the clock has passed `until`.
-    void PlayVideo(int second, double until)
-    {
-        auto *lesson = qobject_cast<WMedia *>(Item(0));
-        QVERIFY(lesson);
-        Test::Heard started(win->Engine(), &Decoder::Started);
-        win->Start(lesson);
-        QVERIFY(started.wait(15000));
-        win->Jump(second);
-        QTRY_VERIFY_WITH_TIMEOUT(win->Engine()->Clock() >= until, 15000);
-    }
+    void PlayVideo(int second, double until) { QVERIFY(sample->Play(second, until)); }
 
 private slots:
     void initTestCase()
@@ -321,17 +305,11 @@ private slots:
         Test::KeepSoundServer();
         Test::PrepareProgram();
         QVERIFY(shots.mkpath(QStringLiteral(".")));
-        QProcess sample;
-        sample.setProcessChannelMode(QProcess::MergedChannels);
-        sample.start(QStringLiteral(OSMIRA_SOURCE_DIR "/tools/sample/make-sample.sh"), {made.path()});
-        QVERIFY2(sample.waitForFinished(180000) && sample.exitCode() == 0, sample.readAll().constData());
-        QFile package(QDir(made.path()).filePath(QStringLiteral("course.json")));
-        QVERIFY(package.open(QIODevice::ReadOnly));
-        const QJsonObject document = QJsonDocument::fromJson(package.readAll()).object();
-        lid = QByteArray::fromHex(document.value(QStringLiteral("lid")).toString().toLatin1());
-        cid = QByteArray::fromHex(document.value(QStringLiteral("cid")).toString().toLatin1());
-        QVERIFY(!lid.isEmpty() && !cid.isEmpty());
-        course = Test::CourseTexts(made.path());
+        package = std::make_unique<Test::SamplePackage>();
+        QVERIFY2(package->Made(), package->Log().constData());
+        lid = package->lid;
+        cid = package->cid;
+        course = Test::CourseTexts(package->Path());
         // The notes the screens add are the learner's own texts.
         course += {QStringLiteral("تعریف اصلی درس؛ برای آزمون مهم است"), QStringLiteral("مثال دوم: فرمول E = mc² را دوباره ببینم"),
                    QStringLiteral("پرسش برای جلسه بعد"), QStringLiteral("نکته")};
@@ -339,43 +317,22 @@ private slots:
 
     void init()
     {
-        box = std::make_unique<Test::Sandbox>();
-        library = std::make_unique<QTemporaryDir>();
-        for (const QString &name : QDir(made.path()).entryList(QDir::Files))
-            QVERIFY(QFile::copy(QDir(made.path()).filePath(name), QDir(library->path()).filePath(name)));
-        QVERIFY(QDir(library->path()).mkdir(QStringLiteral("data")));
-        const QDir data(QDir(made.path()).filePath(QStringLiteral("data")));
-        for (const QString &name : data.entryList(QDir::Files))
-            QVERIFY(QFile::copy(data.filePath(name), QDir(library->path()).filePath("data/" + name)));
-
-        server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), made.path());
-        QVERIFY2(server->Port(), server->Log().constData());
-        server->Route();
-
-        win = new Win();
-        win->resize(1100, 680);
-        win->move(0, 0);
-        win->show();
-        QVERIFY(QTest::qWaitForWindowExposed(win));
+        sample = std::make_unique<Test::SampleWindow>(*package, QStringLiteral(OSMIRA_SERVER_EXE));
+        QVERIFY2(sample->Ready(), qPrintable(sample->Error()));
+        win = sample->win;
         // Chosen as a learner does; the library is new, so it starts in Persian.
         if (lang != Language::Persian)
             Test::ChooseLanguage(win, lang);
         QCOMPARE(Language::Current(), lang);
-        QVERIFY(win->AddCourse(library->path()));
     }
 
     void cleanup()
     {
-        if (QTest::currentTestFailed() && server)
-            qWarning().noquote() << "server log:\n" << server->Log();
-        delete win;
+        if (QTest::currentTestFailed() && sample)
+            qWarning().noquote() << "server log:\n" << sample->ServerLog();
+        sample.reset();
         win = nullptr;
-        Test::EndProgram();
         Language::Set(Language::Persian);
-        server.reset();
-        library.reset();
-        box.reset();
-        Test::NameApplication();
     }
 
     void courseList()
@@ -783,10 +740,7 @@ private slots:
     // its download link, and the side bar is gone.
     void updateRequired()
     {
-        server = std::make_unique<Test::LocalServer>(QStringLiteral(OSMIRA_SERVER_EXE), made.path(),
-                                                     QStringList{QStringLiteral("--update"), QStringLiteral("29-30")});
-        QVERIFY2(server->Port(), server->Log().constData());
-        server->Route();
+        QVERIFY2(sample->Serve({QStringLiteral("--update"), QStringLiteral("29-30")}), sample->ServerLog().constData());
         win->CheckUpdate();
         MError *error = win->Main()->error;
         QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);

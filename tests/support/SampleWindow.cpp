@@ -36,8 +36,8 @@ SamplePackage::SamplePackage(const QString &given) : path(given.isEmpty() ? made
     cid = QByteArray::fromHex(course.value(QStringLiteral("cid")).toString().toLatin1());
 }
 
-SampleWindow::SampleWindow(const SamplePackage &package, const QString &program, int width, int height)
-    : package(package)
+SampleWindow::SampleWindow(const SamplePackage &package, const QString &serverProgram, int width, int height)
+    : package(package), program(serverProgram), size(width, height)
 {
     const QDir made(package.Path());
     for (const QString &name : made.entryList(QDir::Files))
@@ -50,17 +50,11 @@ SampleWindow::SampleWindow(const SamplePackage &package, const QString &program,
             error = QStringLiteral("could not copy data/") + name;
     if (!error.isEmpty())
         return;
-    server = std::make_unique<LocalServer>(program, package.Path());
-    if (!server->Port()) {
+    if (!Serve()) {
         error = QStringLiteral("the course server did not start: ") + QString::fromUtf8(server->Log());
         return;
     }
-    server->Route();
-    win = new Win();
-    win->resize(width, height);
-    win->move(0, 0);
-    win->show();
-    if (!QTest::qWaitForWindowExposed(win))
+    if (!Show())
         error = QStringLiteral("the window was never shown");
     else if (!win->AddCourse(library.path()))
         error = QStringLiteral("the sample course was not added");
@@ -68,10 +62,36 @@ SampleWindow::SampleWindow(const SamplePackage &package, const QString &program,
 
 SampleWindow::~SampleWindow()
 {
-    delete win;
-    EndProgram();
+    Close();
     server.reset();
     NameApplication();
+}
+
+void SampleWindow::Close()
+{
+    if (!win)
+        return;
+    delete win;
+    win = nullptr;
+    EndProgram();
+}
+
+bool SampleWindow::Show()
+{
+    win = new Win();
+    win->resize(size);
+    win->move(0, 0);
+    win->show();
+    return QTest::qWaitForWindowExposed(win);
+}
+
+bool SampleWindow::Serve(const QStringList &options)
+{
+    server = std::make_unique<LocalServer>(program, package.Path(), options);
+    if (!server->Port())
+        return false;
+    server->Route();
+    return true;
 }
 
 bool SampleWindow::Open()

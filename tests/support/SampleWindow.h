@@ -3,7 +3,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -46,6 +48,16 @@ public:
     QString Error() const { return error; }
     QByteArray ServerLog() { return server ? server->Log() : QByteArray(); }
 
+    // The program closed and started again on the same library, as a learner does: Close
+    // deletes the window and ends the program; Show makes a new window (false when it never
+    // appeared).
+    void Close();
+    bool Show();
+
+    // The course server started again with `options` (as its program takes them), the
+    // program's requests sent to it; false when it did not start.
+    bool Serve(const QStringList &options = {});
+
     // The course's contents, open (false when they did not come in time).
     bool Open();
     WContent *Item(int index) const;
@@ -56,9 +68,11 @@ public:
 
 private:
     const SamplePackage &package;
+    const QString program;
     Sandbox box;
     QTemporaryDir library;
     std::unique_ptr<LocalServer> server;
+    QSize size;
     QString error;
 };
 
