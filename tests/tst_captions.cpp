@@ -208,6 +208,17 @@ void StoreLessons(const QString &folder, const QStringList &hexes, qint64 size =
     QVERIFY(q.exec());
 }
 
+// The real window on `engine`, shown; null when it never appeared.
+std::unique_ptr<Win> FakeWindow(Test::FakeDecoder *engine)
+{
+    auto win = std::make_unique<Win>(engine);
+    win->resize(1000, 700);
+    win->show();
+    if (!QTest::qWaitForWindowExposed(win.get()))
+        win.reset();
+    return win;
+}
+
 // Characters whose place the layouts are compared on: what is drawn with a width of its own.
 bool Compared(const QString &line, int i)
 {
@@ -822,10 +833,8 @@ private slots:
         QTemporaryDir one, two;
         {
             auto *fake = new Test::FakeDecoder;
-            auto win = std::make_unique<Win>(fake);
-            win->resize(1000, 700);
-            win->show();
-            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            const std::unique_ptr<Win> win = FakeWindow(fake);
+            QVERIFY(win);
             for (const QString &path : {one.path(), two.path()}) {
                 QVERIFY(Write(QDir(path).filePath(Hex + ".fa.srt"), Srt(Lesson).toUtf8()));
                 QVERIFY(Write(QDir(path).filePath(Hex + ".en.vtt"), Vtt({{1000, 3000, "English"}}).toUtf8()));
@@ -911,10 +920,8 @@ private slots:
         QVERIFY(Write(QDir(course.path()).filePath(Hex + ".vtt"), Vtt(many).toUtf8()));
         {
             auto *fake = new Test::FakeDecoder;
-            auto win = std::make_unique<Win>(fake);
-            win->resize(1000, 700);
-            win->show();
-            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            const std::unique_ptr<Win> win = FakeWindow(fake);
+            QVERIFY(win);
             StoreCourse(Cid, course.path(), 100, 600);
             win->Course(Lid, Cid);
             QTRY_VERIFY(win->Side()->Contents()->isVisible());
@@ -992,10 +999,8 @@ private slots:
         QTemporaryDir course, chosen;
         {
             auto *fake = new Test::FakeDecoder;
-            auto win = std::make_unique<Win>(fake);
-            win->resize(1000, 700);
-            win->show();
-            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            const std::unique_ptr<Win> win = FakeWindow(fake);
+            QVERIFY(win);
             StoreCourse(Cid, course.path(), 100, 10);
             win->Course(Lid, Cid);
             QTRY_VERIFY(win->Side()->Contents()->isVisible());
@@ -1383,10 +1388,8 @@ private slots:
                           .toUtf8()));
         {
             auto *fake = new Test::FakeDecoder;
-            auto win = std::make_unique<Win>(fake);
-            win->resize(1000, 700);
-            win->show();
-            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            const std::unique_ptr<Win> win = FakeWindow(fake);
+            QVERIFY(win);
             StoreLessons(course.path(), {Hex, hex2});
             win->Course(Lid, Cid);
             QTRY_VERIFY(win->Side()->Contents()->isVisible());
@@ -1452,10 +1455,8 @@ private slots:
         QTemporaryDir course, chosen;
         {
             auto *fake = new Test::FakeDecoder;
-            auto win = std::make_unique<Win>(fake);
-            win->resize(1000, 700);
-            win->show();
-            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            const std::unique_ptr<Win> win = FakeWindow(fake);
+            QVERIFY(win);
             StoreLessons(course.path(), {Hex, "0123456789abcdef01234568"});
             win->Course(Lid, Cid);
             QTRY_VERIFY(win->Side()->Contents()->isVisible());
@@ -1506,10 +1507,8 @@ private slots:
         QVERIFY(lay(hex2, whole.left(whole.size() / 2)));
         {
             auto *fake = new Test::FakeDecoder;
-            auto win = std::make_unique<Win>(fake);
-            win->resize(1000, 700);
-            win->show();
-            QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+            const std::unique_ptr<Win> win = FakeWindow(fake);
+            QVERIFY(win);
             StoreLessons(course.path(), {Hex, hex2}, whole.size());
             win->Course(Lid, Cid);
             QTRY_VERIFY(win->Side()->Contents()->isVisible());
