@@ -171,6 +171,9 @@ V1080 = os.path.join(MEDIA, "1080p.mp4")
 # The same pictures with key pictures exactly 2 s and 10 s apart, for the exact jumps.
 V1080_GOP2 = os.path.join(MEDIA, "1080p-gop2.mp4")
 V1080_GOP10 = os.path.join(MEDIA, "1080p-gop10.mp4")
+# A screen recording's kind of picture (mostly still), key pictures as far apart.
+SCREEN_GOP2 = os.path.join(MEDIA, "screen-gop2.mp4")
+SCREEN_GOP10 = os.path.join(MEDIA, "screen-gop10.mp4")
 V720 = os.path.join(MEDIA, "720p.mp4")
 AUDIO = os.path.join(MEDIA, "audio.m4a")
 
@@ -190,7 +193,8 @@ results = {row[0]: {"limit": [], "mpv": [], "ours": [], "busy": [], "speed": [],
                     "dropped": [], "rss": [], "start": [], "seek": [], "mpv_dropped": [], "mpv_start": [],
                     "mpv_seek": []} for row in ROWS}
 latency = {"first": [], "seek50": [], "seek95": [], "repeat50": [], "repeat95": [], "exact2_50": [], "exact2_95": [],
-           "exact10_50": [], "exact10_95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
+           "exact10_50": [], "exact10_95": [], "screen2_50": [], "screen2_95": [], "screen10_50": [],
+           "screen10_95": [], "pfirst": [], "dl": [], "curl": [], "ratio": [], "qt": [],
            "curl_loaded": [], "ratio_loaded": [], "qt_loaded": [], "silent": [], "longest": [],
            "silent_gl": [], "longest_gl": []}
 
@@ -223,7 +227,8 @@ for run in range(RUNS):
             first="first_picture_ms", seek50="seek_median_ms", seek95="seek_p95_ms",
             repeat50="repeat_median_ms", repeat95="repeat_p95_ms")
     # Exact jumps (to a note's moment) to moments anywhere between key pictures 2 s and 10 s apart.
-    for path, key in ((V1080_GOP2, "exact2"), (V1080_GOP10, "exact10")):
+    for path, key in ((V1080_GOP2, "exact2"), (V1080_GOP10, "exact10"), (SCREEN_GOP2, "screen2"),
+                      (SCREEN_GOP10, "screen10")):
         collect(latency, ours(path, 1, extra=["--seconds", "3", "--exact-seeks", "20"]),
                 **{key + "_50": "exact_seek_median_ms", key + "_95": "exact_seek_p95_ms"})
     # A 40 MB download lasts under a tenth of a second here, so one sample says little: three
@@ -274,10 +279,11 @@ print(f"| repeat of a passage, jump back to first picture, median of 20 (ms) | "
       f"{fmt(median(latency['repeat50']), 0)} | {fmt(worst(latency['repeat50']), 0)} |")
 print(f"| repeat of a passage, jump back to first picture, p95 of 20 (ms) | "
       f"{fmt(median(latency['repeat95']), 0)} | {fmt(worst(latency['repeat95']), 0)} |")
-for key, apart in (("exact2", 2), ("exact10", 10)):
+for key, apart, kind in (("exact2", 2, ""), ("exact10", 10, ""), ("screen2", 2, ", screen recording"),
+                        ("screen10", 10, ", screen recording")):
     for p, name in (("50", "median"), ("95", "p95")):
         values = latency[f"{key}_{p}"]
-        print(f"| exact jump, key pictures {apart} s apart, JumpExact to first picture, {name} of 20 (ms) | "
+        print(f"| exact jump{kind}, key pictures {apart} s apart, JumpExact to first picture, {name} of 20 (ms) | "
               f"{fmt(median(values), 0)} | {fmt(worst(values), 0)} |")
 print(f"| progressive: first picture from an empty file (ms) | {fmt(median(latency['pfirst']), 0)} | "
       f"{fmt(worst(latency['pfirst']), 0)} |")
