@@ -508,8 +508,13 @@ void Win::Started(WMedia *media, int width, int height)
     if (current && media == current)
         reportsOpen = true;
     main->Started(media, width, height);
-    if (current && media == current)
+    if (current && media == current) {
         captions->Started(media);
+        // A file that had all its bytes by the session's first report is never reported
+        // whole: its streams are read now, unless they were at the opening.
+        if (const QString file = media->WholeFile(); courseOpen && !file.isEmpty())
+            captionIndex->Refresh(media->id, file);
+    }
     NoteStarted(media);
     CueStarted(media);
 }

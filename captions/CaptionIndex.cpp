@@ -117,7 +117,7 @@ void CaptionIndex::Course(const QDir &courseFolder, const QVector<Lesson> &lesso
 void CaptionIndex::Refresh(const QByteArray &id, const QString &media)
 {
     const int at = byId.value(id, -1);
-    if (at < 0 || !stop)
+    if (at < 0 || !stop || (!media.isEmpty() && entries[at].media == media))
         return;
     if (!media.isEmpty())
         entries[at].media = media;

@@ -59,7 +59,8 @@ public:
     void Course(const QDir &folder, const QVector<Lesson> &lessons, const QString &charset);
     // The course closed: nothing is kept, nothing more is read.
     void Clear();
-    // Reads one lesson again (its captions changed); `media` as in Lesson.
+    // Reads one lesson again (its captions changed); `media` as in Lesson. A media file the
+    // lesson already had is not read again.
     void Refresh(const QByteArray &id, const QString &media = QString());
 
     // The cues whose text holds `query` (folded), at most `limit` of them, in course order;

@@ -989,16 +989,18 @@ void Decoder::DownloadedNow()
     QMutexLocker hold(&progress);
     if (!started)
         return;
+    // Until the session's first report (a file whole from the start, of unknown length, may
+    // never make one) the file only says where it starts.
+    const bool first = downloaded < 0;
     const int value = DownloadedSeconds();
     if (value > downloaded) {
-        // The first report of a session says only where it starts.
-        const bool first = downloaded < 0;
         downloaded = value;
         emit Downloading(value);
-        if (first)
-            whole = downloader->Present() >= fileSize;
     }
-    if (!whole && downloader->Present() >= fileSize) {
+    const bool have = downloader->Present() >= fileSize;
+    if (first) {
+        whole = have;
+    } else if (have && !whole) {
         whole = true;
         emit Whole();
     }

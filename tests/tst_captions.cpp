@@ -1485,7 +1485,8 @@ private slots:
 
     // The caption stream inside a lesson's file is searched and offered once the file has
     // all its bytes: the lesson in use when the engine says so, another when the download
-    // list finishes it; not before, and not for another course.
+    // list finishes it, one that was whole before its session first reported when it starts;
+    // not before, and not for another course.
     void streamsOnceWhole()
     {
         Test::KeepSoundServer();
@@ -1493,6 +1494,7 @@ private slots:
         auto box = std::make_unique<Test::Sandbox>();
         QTemporaryDir course;
         const QString hex2 = "0123456789abcdef01234568";
+        const QString hex3 = "0123456789abcdef01234569";
         const QString made = QDir(course.path()).filePath("made.mp4");
         QDir::setCurrent(folder.path());
         QVERIFY(Ffmpeg(made, {"-f", "lavfi", "-i", "color=c=blue:s=64x48:d=7", "-i", "lesson.srt", "-map", "0", "-map",
@@ -1505,11 +1507,12 @@ private slots:
         };
         QVERIFY(lay(Hex, whole.left(whole.size() / 2)));
         QVERIFY(lay(hex2, whole.left(whole.size() / 2)));
+        QVERIFY(lay(hex3, whole.left(whole.size() / 2)));
         {
             auto *fake = new Test::FakeDecoder;
             const std::unique_ptr<Win> win = FakeWindow(fake);
             QVERIFY(win);
-            StoreLessons(course.path(), {Hex, hex2}, whole.size());
+            StoreLessons(course.path(), {Hex, hex2, hex3}, whole.size());
             win->Course(Lid, Cid);
             QTRY_VERIFY(win->Side()->Contents()->isVisible());
             SCourse *contents = win->Side()->Contents();
@@ -1556,6 +1559,22 @@ private slots:
             // The lesson in use kept its track and cues.
             QCOMPARE(session->Track(), 0);
             QCOMPARE(session->Model().Cues().size(), 3);
+
+            // Whole by the time its session starts, with no report: read at the start.
+            QVERIFY(lay(hex3, whole));
+            auto *third = qobject_cast<WMedia *>(contents->Contents().value(2));
+            QVERIFY(third);
+            updated.clear();
+            win->Start(third);
+            win->Started(third, 320, 180);
+            QVERIFY(updated.wait(10000));
+            QTRY_COMPARE(contents->Hits().size(), 3);
+            QCOMPARE(contents->Hits()[2]->media.data(), third);
+            // Starting a lesson whose streams were read reads nothing again.
+            updated.clear();
+            win->Start(second);
+            win->Started(second, 320, 180);
+            QVERIFY(!updated.wait(1000));
             win->Close(0, 0, QString());
         }
         Test::EndProgram();
